@@ -4,6 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tree=$1
+mkdir -p "$root/build"
 shift
 cmake -S "$root" -B "$root/build/$tree" -G Ninja "$@" > "$root/build/$tree.configure.log" 2>&1 ||
   { cat "$root/build/$tree.configure.log"; exit 1; }
