@@ -1,5 +1,7 @@
 #include "AutoType.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <type_traits>
@@ -12,6 +14,13 @@ bool BoolBit(AutoType const& v) {
   unsigned char byte;
   std::memcpy(&byte, &v.value, 1);
   return (byte & 1u) != 0;
+}
+
+// Nearest float; beyond the float range an infinity of the same sign.
+float DoubleToFloat(double d) {
+  if (d > static_cast<double>(FLT_MAX)) return HUGE_VALF;
+  if (d < -static_cast<double>(FLT_MAX)) return -HUGE_VALF;
+  return static_cast<float>(d);
 }
 
 AutoType Blank(int code) {
@@ -47,7 +56,7 @@ float AutoType::ConvertToFloat() const {
     case kLong: return static_cast<float>(value.l);
     case kULong: return static_cast<float>(value.ul);
     case kFloat: return value.f;
-    case kDouble: return static_cast<float>(value.d);
+    case kDouble: return DoubleToFloat(value.d);
     case kBool: return BoolBit(*this) ? 1.0f : 0.0f;
     default: return 0.0f;
   }
