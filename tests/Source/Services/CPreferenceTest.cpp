@@ -50,6 +50,7 @@ const char kCompleteChildren[] =
 class PreferenceTest : public ::testing::Test {
  protected:
   std::unique_ptr<CPreference> MakeStore() {
+    boxes_.store = nullptr;  // a store made earlier may be gone
     std::unique_ptr<CPreference> store(CPreferenceTestAccess::Make());
     boxes_.store = store.get();
     return store;
