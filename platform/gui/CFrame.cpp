@@ -180,7 +180,7 @@ bool CFrame::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const flo
   return handled;
 }
 
-int32_t CFrame::onKeyDown(VstKeyCode& key) {
+int32_t CFrame::onKeyDown(CKeyCode& key) {
   if (!focusView_) return -1;
   CView* v = focusView_;
   v->remember();
@@ -189,7 +189,7 @@ int32_t CFrame::onKeyDown(VstKeyCode& key) {
   return r;
 }
 
-int32_t CFrame::onKeyUp(VstKeyCode& key) {
+int32_t CFrame::onKeyUp(CKeyCode& key) {
   if (!focusView_) return -1;
   CView* v = focusView_;
   v->remember();
@@ -313,7 +313,7 @@ bool CFrame::platformOnMouseWheel(const CPoint& where, const CMouseWheelAxis& ax
                                   const CButtonState& buttons) {
   return onWheel(where, axis, distance, buttons);
 }
-bool CFrame::platformOnKeyDown(VstKeyCode& key) { return onKeyDown(key) == 1; }
-bool CFrame::platformOnKeyUp(VstKeyCode& key) { return onKeyUp(key) == 1; }
+bool CFrame::platformOnKeyDown(CKeyCode& key) { return onKeyDown(key) == 1; }
+bool CFrame::platformOnKeyUp(CKeyCode& key) { return onKeyUp(key) == 1; }
 
 }  // namespace VSTGUI

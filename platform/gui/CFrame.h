@@ -101,8 +101,8 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
   bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                const CButtonState& buttons) override;
   using CViewContainer::onWheel;
-  int32_t onKeyDown(VstKeyCode& key) override;
-  int32_t onKeyUp(VstKeyCode& key) override;
+  int32_t onKeyDown(CKeyCode& key) override;
+  int32_t onKeyUp(CKeyCode& key) override;
 
   CView* getMouseDownView() const;
   const CPoint& getCurrentMouseLocation() const { return mouseLocation_; }
@@ -121,8 +121,8 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
   CMouseEventResult platformOnMouseExited(CPoint& where, const CButtonState& buttons) override;
   bool platformOnMouseWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                             const CButtonState& buttons) override;
-  bool platformOnKeyDown(VstKeyCode& key) override;
-  bool platformOnKeyUp(VstKeyCode& key) override;
+  bool platformOnKeyDown(CKeyCode& key) override;
+  bool platformOnKeyUp(CKeyCode& key) override;
 
  protected:
   ~CFrame() override;

@@ -120,7 +120,7 @@ void CTextEdit::commit() {
   }
 }
 
-int32_t CTextEdit::onKeyDown(VstKeyCode& key) {
+int32_t CTextEdit::onKeyDown(CKeyCode& key) {
   if (!editing_) return -1;
   if (key.virt == VKEY_RETURN || key.virt == VKEY_ENTER) {
     remember();

@@ -87,7 +87,7 @@ class CTextEdit : public CParamDisplay {
 
   void draw(CDrawContext* context) override;
   CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
-  int32_t onKeyDown(VstKeyCode& key) override;
+  int32_t onKeyDown(CKeyCode& key) override;
   void takeFocus() override;
   void looseFocus() override;
 

@@ -53,8 +53,8 @@ bool CView::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const floa
   return false;
 }
 
-int32_t CView::onKeyDown(VstKeyCode&) { return -1; }
-int32_t CView::onKeyUp(VstKeyCode&) { return -1; }
+int32_t CView::onKeyDown(CKeyCode&) { return -1; }
+int32_t CView::onKeyUp(CKeyCode&) { return -1; }
 
 bool CView::hitTest(const CPoint& where, const CButtonState&) { return mouseableArea_.pointInside(where); }
 

@@ -40,8 +40,8 @@ class CView : public CBaseObject {
   virtual bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                        const CButtonState& buttons);
   // -1: not handled; 1: handled.
-  virtual int32_t onKeyDown(VstKeyCode& key);
-  virtual int32_t onKeyUp(VstKeyCode& key);
+  virtual int32_t onKeyDown(CKeyCode& key);
+  virtual int32_t onKeyUp(CKeyCode& key);
 
   // Whether a press at where (container coordinates) hits the view: by
   // default anywhere in its mouseable area.

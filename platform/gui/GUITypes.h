@@ -168,7 +168,7 @@ enum PlatformType { kDefaultNative = -1, kHWND = 0, kWindowRef = 1, kNSView = 2,
 
 // Keyboard event: character is a Unicode code point (0 for none), virt a
 // virtual key below, modifier the kShift/kControl/kAlt/kApple bits.
-struct VstKeyCode {
+struct CKeyCode {
   int32_t character = 0;
   uint8_t virt = 0;
   uint8_t modifier = 0;

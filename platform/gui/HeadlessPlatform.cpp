@@ -150,8 +150,8 @@ bool HeadlessFrame::wheel(const CPoint& where, float distance, const CButtonStat
   return callback_->platformOnMouseWheel(where, axis, distance, buttons);
 }
 
-bool HeadlessFrame::keyDown(const VstKeyCode& key) {
-  VstKeyCode k = key;
+bool HeadlessFrame::keyDown(const CKeyCode& key) {
+  CKeyCode k = key;
   const bool handled = callback_->platformOnKeyDown(k);
   callback_->platformOnKeyUp(k);
   return handled;
@@ -167,14 +167,14 @@ void HeadlessFrame::typeText(const std::string& utf8) {
     else if (c >= 0xC0) { cp = c & 0x1F; len = 2; }
     for (size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
     i += len;
-    VstKeyCode key;
+    CKeyCode key;
     key.character = cp;
     keyDown(key);
   }
 }
 
 bool HeadlessFrame::pressKey(uint8_t virtualKey) {
-  VstKeyCode key;
+  CKeyCode key;
   key.virt = virtualKey;
   return keyDown(key);
 }

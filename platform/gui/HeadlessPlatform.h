@@ -46,7 +46,7 @@ class HeadlessFrame : public IPlatformFrame {
   void drag(const CPoint& from, const CPoint& to, const CButtonState& buttons = kLButton, int steps = 4);
   bool wheel(const CPoint& where, float distance, const CButtonState& buttons = 0,
              CMouseWheelAxis axis = kMouseWheelAxisY);
-  bool keyDown(const VstKeyCode& key);
+  bool keyDown(const CKeyCode& key);
   // One key per character of a UTF-8 text.
   void typeText(const std::string& utf8);
   bool pressKey(uint8_t virtualKey);

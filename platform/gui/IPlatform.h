@@ -34,8 +34,8 @@ class IPlatformFrameCallback {
   virtual CMouseEventResult platformOnMouseExited(CPoint& where, const CButtonState& buttons) = 0;
   virtual bool platformOnMouseWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                                     const CButtonState& buttons) = 0;
-  virtual bool platformOnKeyDown(VstKeyCode& key) = 0;
-  virtual bool platformOnKeyUp(VstKeyCode& key) = 0;
+  virtual bool platformOnKeyDown(CKeyCode& key) = 0;
+  virtual bool platformOnKeyUp(CKeyCode& key) = 0;
 };
 
 // The surface that shows one frame.
