@@ -15,3 +15,8 @@ qv_add_test(test_preference_concurrency
   SOURCES ${_qv_services_tests}/CPreferenceConcurrencyTest.cpp
   LIBS qv_core
   LABELS concurrency)
+
+qv_add_test(test_preference_unload
+  SOURCES ${_qv_services_tests}/CPreferenceUnloadTest.cpp
+  LIBS qv_core
+  LABELS concurrency)
