@@ -114,6 +114,30 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   double offL = modOffsetL, offR = modOffsetR;
   const double hdL = halfDepthL, hdR = halfDepthR;
   DampingFilter fl = dampL, fr = dampR;
+  // The oscillators' recursions run on locals; a pending change goes through
+  // the oscillator's own Update.
+  struct LocalSin {
+    CFastSin& osc;
+    double twoCos, y1, y2;
+    explicit LocalSin(CFastSin& o) : osc(o), twoCos(o.twoCos), y1(o.y1), y2(o.y2) {}
+    inline double Step() {
+      if (osc.pending.load(std::memory_order_acquire)) {
+        osc.Update();
+        twoCos = osc.twoCos;
+        y1 = osc.y1;
+        y2 = osc.y2;
+      }
+      const double y = twoCos * y1 - y2;
+      y2 = y1;
+      y1 = y;
+      return y;
+    }
+    void Store() {
+      osc.y = y1;
+      osc.y1 = y1;
+      osc.y2 = y2;
+    }
+  } sinL(oscL), sinR(oscR);
 
   for (long i = 0; i < n; ++i) {
     if (i > 0) {
@@ -156,10 +180,14 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
       wR = 1;
     }
 
-    offL = (oscL.Step() + 1.0) * hdL;
-    offR = (oscR.Step() + 1.0) * hdR;
+    offL = (sinL.Step() + 1.0) * hdL;
+    offR = (sinR.Step() + 1.0) * hdR;
   }
 
+  if (n > 0) {
+    sinL.Store();
+    sinR.Store();
+  }
   writeIndexL = wL;
   writeIndexR = wR;
   modOffsetL = offL;

@@ -1,0 +1,205 @@
+#include "SampleRateConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+template <typename T>
+std::unique_ptr<CSampleRateConvert<T>> MakeConverter(double source, double target, long inBlock, long outBlock) {
+  auto c = std::make_unique<CSampleRateConvert<T>>();
+  c->active = false;
+  c->sourceRate = source;
+  c->targetRate = target;
+  c->set_AntiAlias();
+  EXPECT_TRUE(c->set_BlockSize(inBlock, outBlock));
+  c->active = true;
+  return c;
+}
+
+template <typename T>
+class ConvertTest : public ::testing::Test {};
+using SampleTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(ConvertTest, SampleTypes);
+
+TYPED_TEST(ConvertTest, ConstructsInactiveWithoutBuffers) {
+  CSampleRateConvert<TypeParam> c;
+  EXPECT_FALSE(c.active);
+  EXPECT_EQ(44100.0, c.sourceRate);
+  EXPECT_EQ(44100.0, c.targetRate);
+  EXPECT_EQ(2.0, c.phase);
+  EXPECT_EQ(nullptr, c.work);
+  EXPECT_EQ(nullptr, c.ring);
+  EXPECT_EQ(0, c.latency);
+  ASSERT_NE(nullptr, c.antiAlias);
+}
+
+TYPED_TEST(ConvertTest, LatencyIsFiveAt441And48KHzAndNineAt96KHz) {
+  const struct { double host; long latency; } cases[] = {{44100, 5}, {48000, 5}, {96000, 9}, {22050, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    auto out = MakeConverter<TypeParam>(c.host == 96000 ? 44100 : 96000, c.host, 1200, 512);
+    EXPECT_EQ(c.latency, out->latency);
+    EXPECT_EQ(512 + 2 * (c.latency - 1) + 2, out->ringLength);
+    EXPECT_EQ(1210, out->workLength);
+    EXPECT_EQ(out->ring + c.latency, out->ringWrite);
+    EXPECT_EQ(out->ring, out->ringRead);
+  }
+}
+
+TYPED_TEST(ConvertTest, ImpulseLandsAtTheLatencyPlusTwoTargetSamples) {
+  using T = TypeParam;
+  // Upsampling by two (no filter): target samples at positions 2, 2.5, 3, ...
+  // the block's first sample (position 4) is the fifth, after the ring's latency.
+  const struct { double source, target; long latency; } cases[] = {{22050, 44100, 5}, {24000, 48000, 5}, {48000, 96000, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto conv = MakeConverter<T>(c.source, c.target, 64, 128);
+    std::vector<T> in(64, T(0));
+    in[0] = 1;
+    std::vector<float> out(128, 0.0f);
+    conv->DoConvertOutput(in.data(), out.data(), 64, 128);
+    for (long i = 0; i < c.latency + 1; ++i) EXPECT_EQ(0.0f, out[i]) << i;
+    EXPECT_EQ(-0.0625f, out[c.latency + 1]);  // the cubic's undershoot half a sample before
+    EXPECT_EQ(0.0f, out[c.latency + 2]);
+    EXPECT_EQ(0.5625f, out[c.latency + 3]);
+    EXPECT_EQ(1.0f, out[c.latency + 4]);
+    EXPECT_EQ(0.5625f, out[c.latency + 5]);
+    EXPECT_EQ(0.0f, out[c.latency + 6]);
+  }
+}
+
+TYPED_TEST(ConvertTest, EqualRatesAndInactiveConvertersPassThrough) {
+  using T = TypeParam;
+  std::vector<float> in(100);
+  for (int i = 0; i < 100; ++i) in[i] = float(i) * 0.25f - 3;
+  for (bool equal : {true, false}) {
+    auto c = MakeConverter<T>(48000, equal ? 48000 : 96000, 100, 100);
+    if (!equal) c->active = false;
+    std::vector<T> mid(110, T(-9));
+    EXPECT_EQ(100, c->DoConvertInput(in.data(), mid.data(), 100));
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(T(in[i]), mid[i]);
+    std::vector<float> out(100, 1.0f);
+    c->DoConvertOutput(mid.data(), out.data(), 100, 100);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(in[i] + 1.0f, out[i]);
+  }
+}
+
+TYPED_TEST(ConvertTest, AntiAliasFilterRunsAtTheHigherRateAndCutsAtHalfTheLower) {
+  using T = TypeParam;
+  const struct { double source, target, filterRate, cut; } cases[] = {
+      {96000, 44100, 96000, 22050},
+      {44100, 96000, 96000, 22050},
+      {44100, 22050, 44100, 11025},
+      {48000, 48000, 48000, 0.499 * 48000},  // equal rates: the cut is limited
+  };
+  for (const auto& c : cases) {
+    auto conv = MakeConverter<T>(c.source, c.target, 64, 64);
+    CBiQuad<T> ref;
+    ref.period = 1.0 / c.filterRate;
+    ref.set_TP2(c.cut, 0.8);
+    EXPECT_EQ(1.0 / c.filterRate, conv->antiAlias->period);
+    EXPECT_EQ(ref.b0, conv->antiAlias->b0);
+    EXPECT_EQ(ref.a1, conv->antiAlias->a1);
+    EXPECT_EQ(ref.a2, conv->antiAlias->a2);
+    EXPECT_EQ(c.source / c.target, conv->step);
+  }
+}
+
+TYPED_TEST(ConvertTest, UpsamplingUsesNoFilter) {
+  using T = TypeParam;
+  // 48000 to 96000: every second output sits on an input sample exactly.
+  auto conv = MakeConverter<T>(48000, 96000, 256, 600);
+  std::vector<float> in(256);
+  for (int i = 0; i < 256; ++i) in[i] = float(std::sin(0.9 * i));
+  std::vector<T> out(600);
+  const long m = conv->DoConvertInput(in.data(), out.data(), 256);
+  ASSERT_GE(m, 500);
+  for (long j = 4; j < m; j += 2) EXPECT_EQ(T(in[(j - 4) / 2]), out[j]) << j;
+}
+
+TYPED_TEST(ConvertTest, SampleCountsVaryByOneAndMatchTheRatio) {
+  using T = TypeParam;
+  const struct { double source, target; long n; } cases[] = {
+      {44100, 96000, 512}, {44100, 22050, 512}, {48000, 44100, 300}, {96000, 44100, 64}, {44100, 48000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto conv = MakeConverter<T>(c.source, c.target, c.n, long(c.n * c.target / c.source) + 1);
+    std::vector<float> in(c.n, 0.1f);
+    const double ratio = c.target / c.source;
+    std::vector<T> out(long(c.n * ratio) + 10);
+    const long expectedMin = long(std::floor(c.n * ratio)), expectedMax = long(std::ceil(c.n * ratio));
+    long total = 0;
+    const int blocks = 2000;
+    for (int b = 0; b < blocks; ++b) {
+      const long m = conv->DoConvertInput(in.data(), out.data(), c.n);
+      // The first block starts from phase 2.0 and may give one sample less.
+      EXPECT_GE(m, expectedMin - (b == 0 ? 1 : 0));
+      EXPECT_LE(m, expectedMax);
+      ASSERT_LE(m, long(out.size()));
+      total += m;
+      ASSERT_GT(conv->phase, 1.0);
+    }
+    EXPECT_NEAR(blocks * c.n * ratio, double(total), 2.0);
+  }
+}
+
+TYPED_TEST(ConvertTest, SineKeepsItsLevelThroughARoundTripTo96KHz) {
+  using T = TypeParam;
+  const long host = 512, internal = long(host * (96000.0 / 44100.0)) + 1;
+  auto in = MakeConverter<T>(44100, 96000, host, internal);
+  auto out = MakeConverter<T>(96000, 44100, internal, host);
+  const long blocks = 200, n = blocks * host;
+  const double w = 2 * kPi * 1000 / 44100;
+  std::vector<float> x(n), y(n, 0.0f);
+  for (long i = 0; i < n; ++i) x[i] = float(std::sin(w * i));
+  std::vector<T> mid(internal + 10);
+  for (long b = 0; b < blocks; ++b) {
+    const long m = in->DoConvertInput(x.data() + b * host, mid.data(), host);
+    out->DoConvertOutput(mid.data(), y.data() + b * host, m, host);
+  }
+  // Fit y = A sin(w (i - tau)) over the settled part.
+  double s = 0, c = 0;
+  for (long i = n / 4; i < n; ++i) {
+    s += y[i] * std::sin(w * i);
+    c += y[i] * std::cos(w * i);
+  }
+  const double count = double(n - n / 4);
+  const double amplitude = 2 * std::hypot(s, c) / count;
+  const double tau = -std::atan2(c, s) / w;
+  this->RecordProperty("level_dB", std::to_string(20 * std::log10(amplitude)));
+  this->RecordProperty("delay_samples", std::to_string(tau));
+  EXPECT_NEAR(0.0, 20 * std::log10(amplitude), 0.5);
+  // The ring's latency of 5 samples, two history samples at 44.1 kHz on the
+  // way in and two at 96 kHz on the way out, plus the anti-alias filter's
+  // small delay at 1 kHz.
+  const double stated = 5 + 2 + 2 * 44100.0 / 96000.0;
+  EXPECT_NEAR(stated, tau, 0.5);
+  double residual = 0;
+  for (long i = n / 4; i < n; ++i) residual = std::max(residual, std::fabs(y[i] - amplitude * std::sin(w * (i - tau))));
+  EXPECT_LT(residual, 0.01);
+}
+
+TYPED_TEST(ConvertTest, ResetBuffersRestoresTheLatency) {
+  using T = TypeParam;
+  auto conv = MakeConverter<T>(96000, 44100, 300, 128);
+  std::vector<T> in(300, T(1));
+  std::vector<float> out(128, 0.0f);
+  conv->DoConvertOutput(in.data(), out.data(), 290, 128);
+  conv->ResetBuffers();
+  EXPECT_EQ(conv->ring + conv->latency, conv->ringWrite);
+  EXPECT_EQ(conv->ring, conv->ringRead);
+  for (long i = 0; i < conv->ringLength; ++i) ASSERT_EQ(0.0f, conv->ring[i]);
+  for (long i = 0; i < conv->workLength; ++i) ASSERT_EQ(T(0), conv->work[i]);
+  EXPECT_TRUE(conv->set_BlockSize(1000, 400));
+  EXPECT_FALSE(conv->active);
+  EXPECT_EQ(1010, conv->workLength);
+}
+
+}  // namespace
