@@ -381,3 +381,65 @@ TYPED_TEST(ReverbProcess, RealTimePathAllocatesNothingAndNeverWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+template <typename T>
+class ReverbLines : public ::testing::Test {};
+TYPED_TEST_SUITE(ReverbLines, SampleTypes);
+
+// Distance of ring index i ahead of the write index w (lines run 1..N).
+long Ahead(long i, long w, long N) { return ((i - w) % N + N) % N; }
+
+TYPED_TEST(ReverbLines, ChangingADelayKeepsTheLiveSignalOfTheModulatedLines) {
+  auto e = qvtest::MakeEngine<TypeParam>(44100.0f, 1024, 1);
+  e->set_Echo(1.0f, 600.0f);
+  e->set_Modulation(0.5f);
+  const Stereo input = Noise(1024 * 60, 1024 * 60, 21);
+  qvtest::Run(*e, input, 1024);
+  constexpr long N = CStereoModDelay<TypeParam>::kLineLength;
+  for (CStereoModDelay<TypeParam>* unit : {e->echoDelay, e->modDelay}) {
+    const std::vector<TypeParam> before(unit->lineL + 1, unit->lineL + N + 1);
+    const long w = unit->writeIndexL;
+    const long oldDelay = unit->delayL;
+    ASSERT_GT(w, oldDelay + 2) << "the write index must have moved past the delay";
+    const long keep = unit->depthL + 2;
+    if (unit == e->echoDelay) {
+      e->set_Echo(1.0f, 700.0f);  // a longer loop
+    } else {
+      e->set_RoomSize(0.6f);  // a longer loop for the modulated delay
+    }
+    ASSERT_GT(unit->delayL, oldDelay);
+    long live = 0;
+    for (long i = 1; i <= N; ++i) {
+      const long a = Ahead(i, w, N);
+      const bool fedBack = a < oldDelay;      // feedback already written for the next samples
+      const bool recent = a >= N - keep;      // still reached by the modulated read
+      const TypeParam now = unit->lineL[i];
+      if (fedBack || recent) {
+        ASSERT_EQ(now, before[i - 1]) << "index " << i << " ahead " << a;
+        live += before[i - 1] != TypeParam(0);
+      } else {
+        ASSERT_EQ(now, TypeParam(0)) << "stale index " << i << " ahead " << a;
+      }
+    }
+    EXPECT_GT(live, oldDelay / 2);
+  }
+}
+
+TYPED_TEST(ReverbLines, ShrinkingTheRoomWhileItSoundsStaysInsideThePattern) {
+  auto e = qvtest::MakeEngine<TypeParam>(44100.0f, 1024, 2);
+  e->set_Type(6);
+  e->set_RoomSize(0.99f);
+  e->set_Density(1.0f);
+  const Stereo input = Noise(1024 * 20, 1024 * 20, 4);
+  qvtest::Run(*e, input, 1024);
+  e->set_RoomSize(0.0f);
+  const Stereo after = qvtest::Run(*e, input, 1024);
+  for (size_t i = 0; i < after.l.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(after.l[i]) && std::isfinite(after.r[i])) << i;
+  }
+  EXPECT_GT(qvtest::Energy(after.l), 0.0);
+}
+
+}  // namespace
