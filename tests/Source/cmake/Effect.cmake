@@ -18,3 +18,13 @@ add_dependencies(test_vst_deliverable QVR_VST)
 add_test(NAME test_vst_exports
   COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:QVR_VST> -DNM=${CMAKE_NM}
           -P ${_qv_effect_tests}/CheckExports.cmake)
+
+# The effect under load from several threads; the region functions are
+# wrapped so that the test sees which region each audio-thread enter meets.
+qv_add_test(test_effect_stress
+  SOURCES ${_qv_effect_tests}/EffectStressTest.cpp
+  LIBS qv_core
+  LABELS concurrency)
+target_link_options(test_effect_stress PRIVATE
+  -Wl,--wrap=_Z21MPEnterCriticalRegionP24OpaqueMPCriticalRegionIDi
+  -Wl,--wrap=_Z22MPCreateCriticalRegionPP24OpaqueMPCriticalRegionID)
