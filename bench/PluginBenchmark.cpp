@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,7 +105,7 @@ std::string writeInputFile() {
 // CPU seconds of one `sox IN OUT reverb` run, or a negative value when sox
 // cannot be run.
 double soxCpuSeconds(const std::string& in, const std::string& out) {
-  std::vector<std::string> args = {"sox", "-q", in, out, "reverb"};
+  std::vector<std::string> args = {"sox", "-V1", in, out, "reverb"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
