@@ -196,21 +196,6 @@ void KeepWhiteSpace() {
   (void)once;
 }
 
-// TinyXML passes "&#x" through its escaping unchanged, which would turn a
-// name's literal "&#x41;" into "A" (or a lone "&#x" into a broken chunk):
-// such an '&' is written as the reference "&#x26;" itself.
-std::string GuardHexReferences(std::string const& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && text.compare(i + 1, 2, "#x") == 0)
-      out += "&#x26;";
-    else
-      out += text[i];
-  }
-  return out;
-}
-
 std::string PrintDocument(TiXmlDocument const& document) {
   TiXmlPrinter printer;
   printer.SetIndent("    ");
@@ -322,7 +307,7 @@ TiXmlElement* BuildPresetElement(CPreset const& program) {
     preset->LinkEndChild(element);
   }
   auto* name = new TiXmlElement(kChunkNameElement);
-  name->LinkEndChild(new TiXmlText(GuardHexReferences(program.GetPresetName())));
+  name->LinkEndChild(new TiXmlText(program.GetPresetName()));
   preset->LinkEndChild(name);
   return preset.release();
 }
