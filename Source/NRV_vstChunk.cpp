@@ -216,8 +216,8 @@ bool NRV_vst::ExchangeData(kExchange code, void* data, long size) {
       }
     }
     case kExchangeSetProgramName: {
-      if (!data) return false;
-      if (size != kObjectArgumentSize) return true;
+      // A wrong size is refused: the request was not carried out.
+      if (!data || size != kObjectArgumentSize) return false;
       {
         CRegionHold hold(m_ParameterRegion);
         if (m_EditBuffer) m_EditBuffer->SetPresetName(*static_cast<std::string const*>(data));

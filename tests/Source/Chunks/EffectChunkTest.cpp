@@ -456,12 +456,12 @@ TEST_F(EffectChunkTest, ExchangeChannelCodes) {
   EXPECT_FLOAT_EQ(Value(*effect, kLoCut), freq[0]);
   EXPECT_FLOAT_EQ(Value(*effect, kHiCut), freq[1]);
 
-  // Code 1: the name, cut to 512; another size does nothing and answers true.
+  // Code 1: the name, cut to 512; another size does nothing and answers false.
   std::string name(600, 'x');
   EXPECT_TRUE(effect->ExchangeData(kExchangeSetProgramName, &name, 8));
   EXPECT_EQ(std::string(512, 'x'), effect->getProgramName());
   std::string other = "other";
-  EXPECT_TRUE(effect->ExchangeData(kExchangeSetProgramName, &other, 7));
+  EXPECT_FALSE(effect->ExchangeData(kExchangeSetProgramName, &other, 7));
   EXPECT_EQ(std::string(512, 'x'), effect->getProgramName());
   EXPECT_FALSE(effect->ExchangeData(kExchangeSetProgramName, nullptr, 8));
 
