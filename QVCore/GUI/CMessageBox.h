@@ -1,0 +1,43 @@
+// A blocking alert with a header, a message and one OK button: the one way
+// the plug-in tells the user about an error.
+#pragma once
+
+#include <string>
+
+namespace Quenvale {
+namespace GUI {
+
+enum MESSAGEBOXSTYLE {
+  kMessageBoxStyleNote = 0,
+};
+
+// Answers of Show().
+enum {
+  kMessageBoxNoAnswer = 0,
+  kMessageBoxOK = 1,
+  kMessageBoxAlternate = 3,
+  kMessageBoxOtherOrCancel = 4,
+};
+
+class CMessageBox {
+ public:
+  // Copies the texts; with showNow the box is shown at once and waits for
+  // the answer, which is dropped.
+  CMessageBox(void* parent, const std::string& message, const std::string& header,
+              MESSAGEBOXSTYLE style, bool showNow);
+
+  // Shows the alert and answers kMessageBoxOK for the default button.
+  int Show();
+
+  const std::string& GetHeader() const { return header_; }
+  const std::string& GetMessage() const { return message_; }
+
+ private:
+  std::string header_;
+  std::string message_;
+  MESSAGEBOXSTYLE style_;
+  void* parent_;
+};
+
+}  // namespace GUI
+}  // namespace Quenvale

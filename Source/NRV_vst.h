@@ -1,0 +1,241 @@
+// The effect: the one object a host drives, directly through the VST 2.4
+// interface or through the Audio Unit adapter. It owns the reverb engine, the
+// current program (the edit buffer) and the 10 stored programs, and through
+// the plug-in base its editor.
+//
+// Locks. Two critical regions, both re-entrant for their holder, always taken
+// in this order: the parameter region, then the engine region.
+// - The parameter region serializes every push of values into the engine,
+//   the editor's engine queries, and every read and write of the edit buffer,
+//   the program list and the program names made through this class. Other
+//   threads that read the edit buffer through GetCurrentProgram() hold it with
+//   a CParameterLock.
+// - The engine region guards the engine's existence and reconfiguration. The
+//   audio thread only tries it (timeout 0) and passes audio through when it is
+//   busy; it never waits for either region.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/path.hpp>
+
+#include "CPreset.h"
+#include "CPresetContainer.h"
+#include "Multiprocessing.h"
+#include "ReverbBase.h"
+#include "audioeffectx.h"
+
+class AEffEditor;
+class TiXmlNode;
+
+// Requests of the editor-effect exchange channel (NRV_vst::ExchangeData).
+enum kExchange : int {
+  kExchangeGetReflections = 0,    // size 328, a ReflectionStruct
+  kExchangeSetProgramName = 1,    // size 8, a std::string
+  kExchangeLoadPresetFile = 2,    // size 8, a boost::filesystem::path
+  kExchangeLoadAutoloadFile = 3,  // size 8, a boost::filesystem::path
+  kExchangeGetPostEQFreq = 5,     // size 8, two floats (low cut, high cut in Hz)
+};
+
+// How a chunk is applied: everything taken (host chunks, the autoload preset)
+// or with the user's preset-load preferences honoured (a preset the user loads).
+enum KCHUNKACCESS : int {
+  kChunkAccessHost = 0,
+  kChunkAccessUser = 1,
+};
+
+namespace Quenvale {
+namespace NRV_Reverb {
+
+// What the effect asks of its editor. The product's editor implements it next
+// to its plug-in editor base; an editor without it is only held and deleted.
+class INRVEditorLink {
+ public:
+  // Refresh every control that shows the parameter (tag 154: the program name).
+  virtual void setParameter(VstInt32 tag, float normalized) = 0;
+  // True while an editor control keeps the two crossovers apart itself.
+  virtual bool isDampingChangedByEditControl() = 0;
+  // The preset file the current program came from.
+  virtual void setCurrentPath(boost::filesystem::path const& path) = 0;
+
+ protected:
+  ~INRVEditorLink() = default;
+};
+
+}  // namespace NRV_Reverb
+}  // namespace Quenvale
+
+class NRV_vst : public AudioEffectX {
+ public:
+  // The editor refresh tag of the program name.
+  static constexpr VstInt32 kProgramNameRefreshTag = 154;
+  // Program names towards the host: 24 characters and the NUL.
+  static constexpr std::size_t kHostProgramNameLength = 24;
+  // Texts read from the host: string2parameter reads at most 64 characters.
+  static constexpr std::size_t kHostParameterTextLength = 64;
+
+  // How the effect makes and swaps its engine: the engine's own factory,
+  // unless a test puts one of its own.
+  struct SEngineFactory {
+    bool (*CreateAndInit)(CReverbBase** engine, float hostRate, long blockSize, int quality,
+                          BitDepth_t bitDepth) = &CReverbBase::CreateAndInit;
+    bool (*ChangeBitDepth)(CReverbBase** engine, BitDepth_t bitDepth) = &CReverbBase::ChangeBitDepth;
+  };
+
+  // Holds the effect's parameter region: readers of GetCurrentProgram() on
+  // other threads than the effect's callers take it around their reads.
+  class CParameterLock {
+   public:
+    explicit CParameterLock(NRV_vst const& effect);
+    ~CParameterLock();
+    CParameterLock(CParameterLock const&) = delete;
+    CParameterLock& operator=(CParameterLock const&) = delete;
+
+   private:
+    MPCriticalRegionID m_Region;
+    bool m_Held;
+  };
+
+  // Throws (std::bad_alloc and the like) when the effect cannot be built;
+  // everything built so far is undone first.
+  explicit NRV_vst(audioMasterCallback audioMaster);
+  ~NRV_vst() override;
+
+  VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                       float opt) override;
+
+  // Audio and engine lifecycle (NRV_vstAudio.cpp).
+  void suspend() override;
+  void resume() override;
+  void setSampleRate(float sampleRate) override;
+  void setBlockSize(VstInt32 blockSize) override;
+  void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+
+  // The parameter road (NRV_vstParameter.cpp). Host calls reach tags 0 to 23.
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void setParameterAutomated(VstInt32 index, float value) override;
+
+  // Programs (NRV_vstPrograms.cpp).
+  VstInt32 getProgram() override;
+  void setProgram(VstInt32 program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+
+  void getParameterLabel(VstInt32 index, char* label) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+  void getParameterName(VstInt32 index, char* text) override;
+
+  // Chunks (NRV_vstChunk.cpp).
+  VstInt32 getChunk(void** data, bool isPreset = false) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
+
+  bool string2parameter(VstInt32 index, char* text) override;
+  bool beginEdit(VstInt32 index) override;
+  bool endEdit(VstInt32 index) override;
+
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+
+  VstInt32 processEvents(VstEvents* events) override;
+
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  VstInt32 getVendorVersion() override;
+  VstInt32 canDo(char* text) override;
+  VstPlugCategory getPlugCategory() override;
+
+  // The accumulating call: the engine adds into the outputs.
+  void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+
+  // The effect's own operations, in this order.
+  virtual void setProgramName(std::string const& name);
+  virtual std::string getProgramName() const;
+  virtual void setParameterSelf(int tag, float normalized);
+  virtual long getNumberPresets();
+  virtual void setBlockSizeAndSampleRate(int blockSize, float sampleRate);
+  virtual bool getVU(float* in, float* out);
+  virtual bool isNewVuAvailable();
+  virtual void clearVU();
+  virtual void DoVUOutput(float** out, int frames);
+  virtual void DoVUInput(float** in, int frames);
+  virtual Quenvale::CPreset* GetCurrentProgram();
+  virtual bool SetCurrentProgram(Quenvale::CPreset const& program);
+  virtual void UpdateAllParameter();
+  // The caller holds the parameter region. Always answers false.
+  virtual bool UpdateParameter(long tag, Quenvale::CPreset* program);
+  virtual bool ExchangeData(kExchange code, void* data, long size);
+  virtual bool InitPresets();
+  virtual bool GetPresetFromXMLElement(Quenvale::CPreset* program, TiXmlNode* presetNode,
+                                       KCHUNKACCESS access);
+  virtual bool GetChunkFromFxp(std::vector<char>* chunk, boost::filesystem::path const& file);
+  virtual void HandleCrossDamping(long tag, float* normalized);
+
+  // 1 when the chunk was applied, 0 otherwise.
+  int DoSetChunk(void* data, int size, bool isPreset, KCHUNKACCESS access);
+
+  // Hands an editor to the effect, which owns it from then on (and deletes an
+  // earlier one). The constructor does this with the product's editor.
+  void AttachEditor(AEffEditor* editor);
+  // Replaces the engine factory; for tests. Call before the first resume.
+  void SetEngineFactory(SEngineFactory const& factory) { m_EngineFactory = factory; }
+
+ private:
+  // Takes a region with an unlimited wait for the scope.
+  class CRegionHold {
+   public:
+    explicit CRegionHold(MPCriticalRegionID region);
+    ~CRegionHold();
+    CRegionHold(CRegionHold const&) = delete;
+    CRegionHold& operator=(CRegionHold const&) = delete;
+
+   private:
+    MPCriticalRegionID m_Region;
+    bool m_Held;
+  };
+
+  // One block, replacing or adding, under a try of the engine region.
+  void ProcessBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool replacing);
+  // The input copied (or added) to the output, a missing right input read as the left one.
+  static void PassThrough(float* const in[2], float* const out[2], VstInt32 frames, bool replacing);
+  // Creates the engine into m_Engine; an exception counts as a failed creation.
+  bool CreateEngine(int quality, BitDepth_t bitDepth);
+  // Drops the engine (the caller holds both regions).
+  void DeleteEngine();
+  // The road of a normalized value: store, keep the crossovers apart, push.
+  void ApplyNormalized(long tag, float normalized);
+  void SwapPrecision(bool wants64);
+  // The tag is one of the host parameters 0 to 23.
+  bool IsHostTag(VstInt32 index) const;
+
+  // Construction step 11: "autoload.fxp" from the user folder (NRV_vstChunk.cpp).
+  void LoadAutoloadPreset();
+
+  // The editor's side (NRV_vstEditor.cpp); every call is skipped without an editor.
+  void CreateEditor();
+  void DeleteEditor();
+  void EditorSetParameter(long tag, float normalized);
+  bool EditorKeepsCrossoversApart();
+  void EditorSetCurrentPath(boost::filesystem::path const& path);
+
+  void ConstructionCleanup();
+
+  // Own members.
+  CReverbBase* m_Engine = nullptr;
+  void (CReverbBase::*m_BlockFunction)(float**, float**, long, bool) = &CReverbBase::DoReverb;
+  std::atomic<float> m_InputPeak{0.f};
+  std::atomic<float> m_OutputPeak{0.f};
+  std::atomic<bool> m_NewPeak{false};
+  std::atomic<bool> m_EngineReady{false};
+  bool m_BitDepthSwap = false;
+  Quenvale::CPreset* m_EditBuffer = nullptr;
+  Quenvale::CPresetContainer* m_Programs = nullptr;
+  std::vector<char> m_ChunkBuffer;
+  MPCriticalRegionID m_ParameterRegion = nullptr;
+  MPCriticalRegionID m_EngineRegion = nullptr;
+
+  Quenvale::NRV_Reverb::INRVEditorLink* m_EditorLink = nullptr;
+  SEngineFactory m_EngineFactory;
+};

@@ -1,0 +1,206 @@
+// The audio road, the engine's life and the level peaks.
+//
+// The audio thread runs processReplacing and process only: it tries the
+// engine region once (timeout 0) and passes the input through when the
+// region is busy or no engine is ready. It never waits, allocates or calls
+// the host.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "NRV_vst.h"
+#include "ParameterTable.h"
+
+using namespace Quenvale::NRV_Reverb;
+
+namespace {
+
+float BlockPeak(float const* channel, VstInt32 frames, float peak) {
+  for (VstInt32 i = 0; i < frames; ++i) {
+    float const a = std::fabs(channel[i]);
+    if (a > peak) peak = a;
+  }
+  return peak;
+}
+
+void RaisePeak(std::atomic<float>& stored, float peak) {
+  if (peak > stored.load(std::memory_order_relaxed)) stored.store(peak, std::memory_order_relaxed);
+}
+
+void CopyOrAdd(float const* in, float* out, VstInt32 frames, bool replacing) {
+  if (replacing) {
+    if (in)
+      std::memmove(out, in, std::size_t(frames) * sizeof(float));
+    else
+      std::memset(out, 0, std::size_t(frames) * sizeof(float));
+  } else if (in) {
+    for (VstInt32 i = 0; i < frames; ++i) out[i] += in[i];
+  }
+}
+
+}  // namespace
+
+// ---- engine lifecycle
+
+bool NRV_vst::CreateEngine(int quality, BitDepth_t bitDepth) {
+  bool created = false;
+  try {
+    created = m_EngineFactory.CreateAndInit(&m_Engine, getSampleRate(), getBlockSize(), quality,
+                                            bitDepth);
+  } catch (std::bad_alloc const&) {
+    created = false;
+  }
+  if (!created || !m_Engine) {
+    DeleteEngine();
+    return false;
+  }
+  return true;
+}
+
+void NRV_vst::DeleteEngine() {
+  m_EngineReady.store(false);
+  CReverbBase* engine = m_Engine;
+  m_Engine = nullptr;
+  delete engine;
+}
+
+void NRV_vst::resume() {
+  CRegionHold parameterHold(m_ParameterRegion);
+  CRegionHold engineHold(m_EngineRegion);
+  try {
+    if (!m_EngineReady.load() || !m_Engine) {
+      m_EngineReady.store(false);
+      int const quality = m_EditBuffer ? m_EditBuffer->GetData(kQuality).ConvertToInt() : 1;
+      bool const wants64 = m_EditBuffer && m_EditBuffer->GetData(kBitDepth).ConvertToBool();
+      // Replaces any earlier engine, a provisional one included; a failure
+      // leaves a pass-through that the next resume tries again.
+      if (!CreateEngine(quality, wants64 ? kBitDepth64 : kBitDepth32)) return;
+      UpdateAllParameter();
+      if (!m_Engine) return;
+      m_EngineReady.store(true);
+    }
+    float const rate = getSampleRate();
+    if (m_Engine->get_SampleRate() != rate) m_Engine->set_SampleRate(rate);
+    long const size = getBlockSize();
+    if (m_Engine->get_BlockSize() != size) m_Engine->set_BlockSize(size);
+    if (m_Engine && m_EngineReady.load()) m_Engine->suspend();
+  } catch (std::bad_alloc const&) {
+    DeleteEngine();
+    return;
+  }
+  clearVU();
+}
+
+void NRV_vst::suspend() {
+  CRegionHold parameterHold(m_ParameterRegion);
+  CRegionHold engineHold(m_EngineRegion);
+  if (m_Engine && m_EngineReady.load()) m_Engine->suspend();
+  clearVU();
+}
+
+void NRV_vst::setSampleRate(float rate) {
+  // A rate that is not finite and positive keeps the old one.
+  if (!std::isfinite(rate) || rate <= 0.f) return;
+  CRegionHold parameterHold(m_ParameterRegion);
+  CRegionHold engineHold(m_EngineRegion);
+  sampleRate = rate;
+  if (m_Engine && m_Engine->get_SampleRate() != rate) m_Engine->set_SampleRate(rate);
+}
+
+void NRV_vst::setBlockSize(VstInt32 size) {
+  if (size <= 0) return;
+  CRegionHold parameterHold(m_ParameterRegion);
+  CRegionHold engineHold(m_EngineRegion);
+  blockSize = size;
+  if (m_Engine && m_Engine->get_BlockSize() != long(size)) m_Engine->set_BlockSize(size);
+}
+
+void NRV_vst::setBlockSizeAndSampleRate(int size, float rate) {
+  setSampleRate(rate);
+  setBlockSize(size);
+}
+
+// ---- the audio road
+
+void NRV_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  ProcessBlock(inputs, outputs, sampleFrames, true);
+}
+
+void NRV_vst::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  ProcessBlock(inputs, outputs, sampleFrames, false);
+}
+
+void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
+  if (!inputs || !outputs || !outputs[0] || !outputs[1] || frames <= 0) return;
+  // A missing channel reads the other one.
+  float* const left = inputs[0] ? inputs[0] : inputs[1];
+  float* const right = inputs[1] ? inputs[1] : left;
+  float* in[2] = {left, right};
+
+  // Measured before anything is written: in-place buffers show the input.
+  DoVUInput(in, frames);
+
+  bool const held = MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr;
+  CReverbBase* const engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;
+  long const engineBlock = engine ? engine->get_BlockSize() : 0;
+  if (engine && engineBlock > 0 && left) {
+    // A host block longer than the engine's block size goes in pieces.
+    for (VstInt32 done = 0; done < frames;) {
+      VstInt32 const piece = VstInt32(std::min<long>(engineBlock, frames - done));
+      float* pieceIn[2] = {left + done, right + done};
+      float* pieceOut[2] = {outputs[0] + done, outputs[1] + done};
+      (engine->*m_BlockFunction)(pieceIn, pieceOut, piece, replacing);
+      done += piece;
+    }
+  } else {
+    PassThrough(in, outputs, frames, replacing);
+  }
+
+  DoVUOutput(outputs, frames);
+  m_NewPeak.store(true, std::memory_order_relaxed);
+  if (held) MPExitCriticalRegion(m_EngineRegion);
+}
+
+void NRV_vst::PassThrough(float* const in[2], float* const out[2], VstInt32 frames, bool replacing) {
+  // When the right input is the left output, it is read before it is written.
+  if (in[1] == out[0] && in[0] != out[0]) {
+    CopyOrAdd(in[1], out[1], frames, replacing);
+    CopyOrAdd(in[0], out[0], frames, replacing);
+  } else {
+    CopyOrAdd(in[0], out[0], frames, replacing);
+    CopyOrAdd(in[1], out[1], frames, replacing);
+  }
+}
+
+// ---- level peaks
+
+void NRV_vst::DoVUInput(float** in, int frames) {
+  if (!in || !in[0] || frames <= 0) return;
+  float peak = BlockPeak(in[0], frames, 0.f);
+  if (in[1] && in[1] != in[0]) peak = BlockPeak(in[1], frames, peak);
+  RaisePeak(m_InputPeak, peak);
+}
+
+void NRV_vst::DoVUOutput(float** out, int frames) {
+  if (!out || !out[0] || !out[1] || frames <= 0) return;
+  RaisePeak(m_OutputPeak, BlockPeak(out[1], frames, BlockPeak(out[0], frames, 0.f)));
+}
+
+bool NRV_vst::getVU(float* in, float* out) {
+  if (!m_NewPeak.load(std::memory_order_relaxed)) return false;
+  if (in) *in = m_InputPeak.load(std::memory_order_relaxed);
+  if (out) *out = m_OutputPeak.load(std::memory_order_relaxed);
+  m_NewPeak.store(false, std::memory_order_relaxed);
+  m_InputPeak.store(0.f, std::memory_order_relaxed);
+  m_OutputPeak.store(0.f, std::memory_order_relaxed);
+  return true;
+}
+
+bool NRV_vst::isNewVuAvailable() { return m_NewPeak.load(std::memory_order_relaxed); }
+
+void NRV_vst::clearVU() {
+  m_InputPeak.store(0.f, std::memory_order_relaxed);
+  m_OutputPeak.store(0.f, std::memory_order_relaxed);
+  m_NewPeak.store(true, std::memory_order_relaxed);
+}

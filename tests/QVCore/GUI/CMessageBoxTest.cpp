@@ -1,0 +1,84 @@
+#include "CMessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CMessageBoxPlatform.h"
+
+using namespace Quenvale::GUI;
+
+namespace {
+
+struct Shown {
+  std::string header, message;
+};
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessageBoxPresenter([this](const std::string& h, const std::string& m) {
+      shown_.push_back({h, m});
+      return response_;
+    });
+  }
+  void TearDown() override { SetMessageBoxPresenter(nullptr); }
+
+  std::vector<Shown> shown_;
+  int response_ = kPlatformAlertDefaultResponse;
+};
+
+TEST_F(MessageBoxTest, ConstructingWithShowNowShowsHeaderAndMessageOnce) {
+  CMessageBox(nullptr, "The preset file \"100%STRING%s.fxp\" does not exist.", "Load Preset",
+              kMessageBoxStyleNote, true);
+  ASSERT_EQ(1u, shown_.size());
+  EXPECT_EQ("Load Preset", shown_[0].header);
+  EXPECT_EQ("The preset file \"100%STRING%s.fxp\" does not exist.", shown_[0].message);
+
+  CMessageBox later(nullptr, "message", "header", kMessageBoxStyleNote, false);
+  EXPECT_EQ(1u, shown_.size());
+  EXPECT_EQ(kMessageBoxOK, later.Show());
+  EXPECT_EQ(2u, shown_.size());
+}
+
+TEST_F(MessageBoxTest, EmptyTextsStillShowAnAlert) {
+  CMessageBox box(nullptr, "", "", kMessageBoxStyleNote, false);
+  EXPECT_EQ(kMessageBoxOK, box.Show());
+  ASSERT_EQ(1u, shown_.size());
+  EXPECT_EQ("", shown_[0].header);
+}
+
+TEST_F(MessageBoxTest, PlatformResponsesMapToAnswers) {
+  const struct {
+    int response, answer;
+  } cases[] = {{0, 1}, {1, 3}, {2, 4}, {3, 4}, {4, 0}, {-1, 0}};
+  CMessageBox box(nullptr, "m", "h", kMessageBoxStyleNote, false);
+  for (const auto& c : cases) {
+    response_ = c.response;
+    EXPECT_EQ(c.answer, box.Show()) << "response " << c.response;
+  }
+}
+
+TEST(MessageBoxDefault, WritesTextsVerbatimToStandardErrorAndAnswersOK) {
+  SetMessageBoxPresenter(nullptr);
+  ::testing::internal::CaptureStderr();
+  CMessageBox box(nullptr, "Cannot open %s%n%d \"/tmp/a%20b.fxp\"", "Quenvale %x Reverb",
+                  kMessageBoxStyleNote, false);
+  int answer = box.Show();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(kMessageBoxOK, answer);
+  EXPECT_NE(std::string::npos, err.find("Quenvale %x Reverb"));
+  EXPECT_NE(std::string::npos, err.find("Cannot open %s%n%d \"/tmp/a%20b.fxp\""));
+}
+
+TEST(MessageBoxDefault, SetPresenterAnswersThePreviousOne) {
+  auto first = [](const std::string&, const std::string&) { return 1; };
+  SetMessageBoxPresenter(first);
+  MessageBoxPresenter previous = SetMessageBoxPresenter(nullptr);
+  ASSERT_TRUE(bool(previous));
+  EXPECT_EQ(1, previous("", ""));
+  EXPECT_FALSE(bool(SetMessageBoxPresenter(nullptr)));
+}
+
+}  // namespace

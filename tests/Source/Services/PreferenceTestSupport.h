@@ -1,0 +1,118 @@
+// Temporary user and local folders for the preference store, a recorder of
+// the alerts it shows, and access to stores of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "CMessageBoxPlatform.h"
+#include "CPreference.h"
+
+namespace Quenvale {
+namespace Persistence {
+
+class CPreferenceTestAccess {
+ public:
+  // A store that is not the plug-in's one; it reads the folders as they are now.
+  static CPreference* Make() { return new CPreference(); }
+  // True when another thread can take the store lock right now.
+  static bool StoreLockFree(CPreference& store) {
+    bool free = false;
+    std::thread([&] {
+      if (MPEnterCriticalRegion(store.documentRegion_, kDurationImmediate) == noErr) {
+        free = true;
+        MPExitCriticalRegion(store.documentRegion_);
+      }
+    }).join();
+    return free;
+  }
+};
+
+}  // namespace Persistence
+}  // namespace Quenvale
+
+namespace preftest {
+
+namespace fs = boost::filesystem;
+
+inline std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& name, const std::string& text) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// XDG_CONFIG_HOME, XDG_DATA_DIRS and HOME under one temporary folder.
+class TemporaryFolders {
+ public:
+  TemporaryFolders() {
+    std::string tmpl = (fs::temp_directory_path() / "qv-preference-XXXXXX").string();
+    root_ = ::mkdtemp(&tmpl[0]);
+    config = root_ + "/config";
+    data1 = root_ + "/data1";
+    data2 = root_ + "/data2";
+    home = root_ + "/home";
+    for (const std::string* d : {&config, &data1, &data2, &home}) fs::create_directories(*d);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (data1 + ":" + data2).c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~TemporaryFolders() {
+    boost::system::error_code ec;
+    fs::permissions(userFile(), fs::owner_read | fs::owner_write, ec);
+    fs::remove_all(root_, ec);
+  }
+  std::string userBranch() const { return config + "/Quenvale/Reverb/"; }
+  std::string userFile() const { return userBranch() + "Preference.xml"; }
+  // Makes <data>/Quenvale/Reverb and answers its branch text.
+  std::string makeLocalBranch(const std::string& data) const {
+    fs::create_directories(data + "/Quenvale/Reverb");
+    return data + "/Quenvale/Reverb/";
+  }
+  void writeUserFile(const std::string& text) const {
+    fs::create_directories(userBranch());
+    WriteFile(userFile(), text);
+  }
+  const std::string& root() const { return root_; }
+
+  std::string config, data1, data2, home;
+
+ private:
+  std::string root_;
+};
+
+struct ShownBox {
+  std::string header, message;
+  bool storeLockFree;
+};
+
+// Records every alert; `store` (when set) is checked to be unlocked then.
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    Quenvale::GUI::SetMessageBoxPresenter([this](const std::string& h, const std::string& m) {
+      bool free = store ? Quenvale::Persistence::CPreferenceTestAccess::StoreLockFree(*store) : true;
+      boxes.push_back({h, m, free});
+      return 0;
+    });
+  }
+  ~BoxRecorder() { Quenvale::GUI::SetMessageBoxPresenter(nullptr); }
+
+  std::vector<ShownBox> boxes;
+  Quenvale::Persistence::CPreference* store = nullptr;
+};
+
+}  // namespace preftest
