@@ -43,7 +43,8 @@ class GainAU : public AUEffectBase {
   OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                             AudioUnitParameterInfo& info) override {
     if (scope != kAudioUnitScope_Global || id > 1) return kAudioUnitErr_InvalidParameter;
-    info.cfNameString = CFStringCreateWithCString(nullptr, id == 0 ? "Gain" : "Mode", kCFStringEncodingUTF8);
+    // A name the unit keeps: the base retains it for the caller.
+    info.cfNameString = id == 0 ? CFSTR("Gain") : CFSTR("Mode");
     info.flags = kAudioUnitParameterFlag_HasCFNameString | kAudioUnitParameterFlag_IsReadable;
     info.maxValue = id == 0 ? 2.f : 1.f;
     return noErr;
@@ -516,7 +517,8 @@ TEST_F(AUBaseStateTest, StateRoundTripsThroughAFile) {
   ASSERT_TRUE(CFNumberGetValue(static_cast<CFTypeRef>(CFDictionaryGetValue(state, CFSTR("subtype"))),
                                kCFNumberSInt32Type, &type));
   EXPECT_EQ(OSType(type), FourCharCode("gain"));
-  const std::string path = "/tmp/qv_au_base_state_" + std::to_string(::getpid()) + ".aupreset";
+  const std::string path =
+      ::testing::TempDir() + "qv_au_base_state_" + std::to_string(::getpid()) + ".aupreset";
   ASSERT_TRUE(QVCFPropertyListWriteToFile(state, path.c_str()));
   CFRelease(state);
 

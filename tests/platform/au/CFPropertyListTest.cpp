@@ -36,8 +36,7 @@ CFPropertyListRef Parse(const std::string& xml) {
 }
 
 std::string TempPath(const char* name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/qv_cf_" + std::to_string(::getpid()) + "_" + name;
+  return ::testing::TempDir() + "qv_cf_" + std::to_string(::getpid()) + "_" + name;
 }
 
 // A dictionary with every kind of value, and texts that are easy to lose.
