@@ -2,6 +2,7 @@
 // dlopen, every instance driven through the exported component entry. The
 // effect is reached only through property 64000 and its virtual operations.
 #include "AUTestHost.h"
+#include "AllocationCounter.h"
 #include "HostEnvironment.h"
 #include "NRV_vst.h"
 #include "QVRAUViewHandle.h"
@@ -291,6 +292,23 @@ TEST(QVReverbAU, RendersADecayingTailAndClearsTheSilenceFlag) {
   for (int b = 160; b < 200; ++b) late += energy[std::size_t(b)];
   EXPECT_GT(early, 1e-6);
   EXPECT_LT(late, early * 1e-3);
+}
+
+TEST(QVReverbAU, RenderAllocatesNothing) {
+  Unit u;
+  ASSERT_EQ(u.initialize(44100, 512), noErr);
+  std::vector<float> in(512, 0.1f), left(512), right(512);
+  ASSERT_EQ(u.render(in, in, 512, left, right), noErr);
+  {
+    // The count reaches into the module: saving a state allocates there.
+    qvtest::ScopedAllocationCounter counter;
+    CFPropertyListRef state = u.saveState();
+    EXPECT_GT(counter.count(), 0u);
+    CFRelease(state);
+  }
+  qvtest::ScopedAllocationCounter counter;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(u.render(in, in, 512, left, right), noErr);
+  EXPECT_EQ(counter.count(), 0u);
 }
 
 TEST(QVReverbAU, MoreFramesThanTheMaximumAreRefusedWithoutPullingTheInput) {

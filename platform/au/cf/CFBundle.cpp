@@ -57,12 +57,25 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
   return b;
 }
 
+namespace {
+
+// Bundles found once are kept until the module that found them is unloaded.
+struct KnownBundles {
+  KnownBundles() { qvcf::KeepConstantsAlive(); }
+  ~KnownBundles() {
+    for (CFBundleRef b : bundles) CFRelease(b);
+  }
+  std::mutex lock;
+  std::vector<CFBundleRef> bundles;
+};
+
+}  // namespace
+
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef identifier) {
   if (!identifier || identifier->type != qvcf::kString) return nullptr;
-  // Bundles found once are kept for the life of the process.
-  static std::mutex lock;
-  static std::vector<CFBundleRef>* known = new std::vector<CFBundleRef>;
-  std::lock_guard<std::mutex> guard(lock);
+  static KnownBundles registry;
+  std::vector<CFBundleRef>* known = &registry.bundles;
+  std::lock_guard<std::mutex> guard(registry.lock);
   for (CFBundleRef b : *known)
     if (CFEqual(CFBundleGetIdentifier(b), identifier)) return b;
   std::vector<std::string> files;

@@ -31,5 +31,8 @@ constexpr int kMaxDepth = 64;
 
 QVCFObject* NewObject(CFTypeID type);
 bool IsValidUTF8(const char* s, std::size_t n);
+// Makes the table of constant strings now, so that it outlives every static
+// made after it (it is destroyed after them).
+void KeepConstantsAlive();
 
 }  // namespace qvcf

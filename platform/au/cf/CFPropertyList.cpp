@@ -98,6 +98,16 @@ CFTypeID CFBundleGetTypeID() { return qvcf::kBundle; }
 
 static bool Is(CFTypeRef o, CFTypeID type) { return o && o->type == type; }
 
+// A reference for a collection to hold: a constant string is copied, so that
+// a collection handed to another module outlives the module that made the
+// constant.
+static CFTypeRef RetainForCollection(CFTypeRef v) {
+  if (!v->immortal) return CFRetain(v);
+  QVCFObject* copy = NewObject(v->type);
+  copy->text = v->text;
+  return copy;
+}
+
 Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
   if (a == b) return true;
   if (!a || !b || a->type != b->type) return false;
@@ -173,17 +183,35 @@ CFIndex CFStringGetLength(CFStringRef s) {
   return n;
 }
 
+namespace qvcf {
+
+// Constant strings live until the module that made them is unloaded.
+struct ConstantStrings {
+  std::mutex lock;
+  std::vector<QVCFObject*> table;
+  ~ConstantStrings() {
+    for (QVCFObject* o : table) delete o;
+  }
+};
+
+ConstantStrings& Constants() {
+  static ConstantStrings constants;
+  return constants;
+}
+
+void KeepConstantsAlive() { Constants(); }
+
+}  // namespace qvcf
+
 CFStringRef QVCFStringMakeConstant(const char* text) {
-  // Interned for the life of the process, as constant strings are.
-  static std::mutex lock;
-  static std::vector<QVCFObject*>* table = new std::vector<QVCFObject*>;
-  std::lock_guard<std::mutex> guard(lock);
-  for (QVCFObject* o : *table)
+  qvcf::ConstantStrings& c = qvcf::Constants();
+  std::lock_guard<std::mutex> guard(c.lock);
+  for (QVCFObject* o : c.table)
     if (o->text == text) return o;
   QVCFObject* o = NewObject(qvcf::kString);
   o->text = text;
   o->immortal = true;
-  table->push_back(o);
+  c.table.push_back(o);
   return o;
 }
 
@@ -279,7 +307,7 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex count,
   for (CFIndex i = 0; i < count; ++i) {
     CFTypeRef v = static_cast<CFTypeRef>(values[i]);
     if (!v) continue;
-    o->items.push_back(CFRetain(v));
+    o->items.push_back(RetainForCollection(v));
   }
   return o;
 }
@@ -333,12 +361,12 @@ void CFDictionarySetValue(CFMutableDictionaryRef d, const void* key, const void*
   CFTypeRef v = static_cast<CFTypeRef>(value);
   if (!Is(d, qvcf::kDictionary) || !Is(k, qvcf::kString) || !v) return;
   auto* e = const_cast<std::pair<CFStringRef, CFTypeRef>*>(FindEntry(d, key));
-  CFRetain(v);
+  v = RetainForCollection(v);
   if (e) {
     CFRelease(e->second);
     e->second = v;
   } else {
-    d->entries.emplace_back(CFRetain(k), v);
+    d->entries.emplace_back(RetainForCollection(k), v);
   }
 }
 
