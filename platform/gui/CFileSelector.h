@@ -1,0 +1,58 @@
+// Modal file and folder choice through the platform. Paths are UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CBaseObject.h"
+#include "IPlatform.h"
+
+namespace VSTGUI {
+
+class CFrame;
+
+class CFileExtension {
+ public:
+  CFileExtension(const char* description, const char* extension, const char* mimeType = nullptr,
+                 int32_t macType = 0);
+  const std::string& getDescription() const { return description_; }
+  const std::string& getExtension() const { return extension_; }
+  const std::string& getMimeType() const { return mimeType_; }
+  int32_t getMacType() const { return macType_; }
+  bool operator==(const CFileExtension& other) const;
+
+ private:
+  std::string description_;
+  std::string extension_;
+  std::string mimeType_;
+  int32_t macType_;
+};
+
+class CNewFileSelector : public CBaseObject {
+ public:
+  enum Style { kSelectFile = 0, kSelectSaveFile, kSelectDirectory };
+
+  static CNewFileSelector* create(CFrame* parent = nullptr, Style style = kSelectFile);
+
+  void setTitle(const char* title);
+  void setInitialDirectory(const char* directory);
+  void setDefaultSaveName(const char* name);
+  void addFileExtension(const CFileExtension& extension);
+  void setDefaultExtension(const CFileExtension& extension);
+  void setAllowMultiFileSelection(bool allow);
+
+  // Shows the choice and waits for it; true when the user confirmed one.
+  bool runModal();
+  int32_t getNumSelectedFiles() const { return static_cast<int32_t>(selected_.size()); }
+  const char* getSelectedFile(int32_t index) const;
+
+ protected:
+  CNewFileSelector(CFrame* parent, Style style);
+
+ private:
+  CFrame* frame_;
+  FileSelectorRequest request_;
+  std::vector<std::string> selected_;
+};
+
+}  // namespace VSTGUI

@@ -1,0 +1,109 @@
+// The platform half of the toolkit. Views and controls never talk to a window
+// system directly: a frame asks the current IPlatform for an IPlatformFrame
+// (a surface that shows the frame and delivers its input), timers and handed-
+// over work run on the IPlatformRunLoop of the user-interface thread, and
+// menus and file choices are presented by the platform. The headless back end
+// (HeadlessPlatform.h) is the default; a window back end installs itself with
+// SetPlatform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GUITypes.h"
+
+struct _cairo_surface;
+
+namespace VSTGUI {
+
+class CDrawContext;
+class COptionMenu;
+class CFrame;
+class CVSTGUITimer;
+
+// What a platform frame reports to its frame (implemented by CFrame).
+class IPlatformFrameCallback {
+ public:
+  virtual ~IPlatformFrameCallback() = default;
+  virtual void platformDrawRect(CDrawContext* context, const CRect& rect) = 0;
+  virtual CMouseEventResult platformOnMouseDown(CPoint& where, const CButtonState& buttons) = 0;
+  virtual CMouseEventResult platformOnMouseMoved(CPoint& where, const CButtonState& buttons) = 0;
+  virtual CMouseEventResult platformOnMouseUp(CPoint& where, const CButtonState& buttons) = 0;
+  virtual CMouseEventResult platformOnMouseExited(CPoint& where, const CButtonState& buttons) = 0;
+  virtual bool platformOnMouseWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                                    const CButtonState& buttons) = 0;
+  virtual bool platformOnKeyDown(CKeyCode& key) = 0;
+  virtual bool platformOnKeyUp(CKeyCode& key) = 0;
+};
+
+// The surface that shows one frame.
+class IPlatformFrame {
+ public:
+  virtual ~IPlatformFrame() = default;
+  // A part of the frame must be drawn again.
+  virtual void invalidRect(const CRect& rect) = 0;
+  // Draws every part invalidated so far (the headless frame draws at once;
+  // a window back end may wait for its expose event).
+  virtual void update() = 0;
+  virtual void setCursor(CCursorType cursor) = 0;
+  virtual bool setSize(const CRect& size) = 0;
+};
+
+// Timers and handed-over work of the user-interface thread.
+class IPlatformRunLoop {
+ public:
+  virtual ~IPlatformRunLoop() = default;
+  // Milliseconds since an arbitrary start.
+  virtual uint64_t getTicks() const = 0;
+  // UI thread only.
+  virtual void startTimer(CVSTGUITimer* timer) = 0;
+  virtual void stopTimer(CVSTGUITimer* timer) = 0;
+  // Any thread: the work runs on the UI thread at the next turn of the run
+  // loop, never inside this call.
+  virtual void post(std::function<void()> work) = 0;
+};
+
+struct PlatformMenuResult {
+  COptionMenu* menu = nullptr;  // the (sub)menu whose entry was chosen; null when dismissed
+  int32_t index = -1;           // index of the entry in that menu, separators counted
+};
+
+struct FileSelectorRequest {
+  enum Style { kSelectFile = 0, kSelectSaveFile, kSelectDirectory };
+  Style style = kSelectFile;
+  std::string title;
+  std::string initialDirectory;
+  std::string defaultSaveName;
+  std::vector<std::pair<std::string, std::string>> extensions;  // description, extension
+  std::string defaultExtension;
+  bool allowMultiple = false;
+};
+
+class IPlatform {
+ public:
+  virtual ~IPlatform() = default;
+  // A surface for frame; parent is the host's window or view of the given
+  // type. Null when the platform cannot show a frame there.
+  virtual IPlatformFrame* createFrame(IPlatformFrameCallback* frame, const CRect& size, void* parent,
+                                      PlatformType type) = 0;
+  virtual void destroyFrame(IPlatformFrame* platformFrame) = 0;
+  virtual IPlatformRunLoop& getRunLoop() = 0;
+  // Shows menu (modally) and answers the chosen entry. Every menu gets its
+  // beforePopup() right before it opens (a submenu when it is opened) and
+  // afterPopup() when the menu closes.
+  virtual PlatformMenuResult popupMenu(COptionMenu* menu, CFrame* frame) = 0;
+  // Runs a modal file or folder choice; false when cancelled. The chosen
+  // paths are UTF-8.
+  virtual bool runFileSelector(const FileSelectorRequest& request, CFrame* frame,
+                               std::vector<std::string>& chosen) = 0;
+};
+
+// The platform in use; the headless one unless another was installed.
+IPlatform& GetPlatform();
+// Installs a platform (null restores the headless default); answers the
+// previous one. UI thread, while no frame is open.
+IPlatform* SetPlatform(IPlatform* platform);
+
+}  // namespace VSTGUI

@@ -1,0 +1,105 @@
+// Text repair, folder listings for the menus and the web-address opener.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "GuiTestSupport.h"
+#include "PlatformServices.h"
+
+using namespace VSTGUI;
+
+namespace {
+
+std::string makeTempFolder() {
+  char templ[] = "/tmp/qv_gui_services_XXXXXX";
+  const char* dir = mkdtemp(templ);
+  return dir ? dir : "";
+}
+
+void touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xC3", r},                           // cut short
+      {"\xC0\xAF", r + r},                   // overlong
+      {"\xED\xA0\x80", r + r + r},           // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
+      {"a\x80" "b", "a" + r + "b"},          // stray continuation
+      {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeValidUTF8(c.first), c.second);
+    EXPECT_TRUE(IsValidUTF8(MakeValidUTF8(c.first)));
+  }
+  std::string s = "a\xC3\xA9";
+  RemoveLastUTF8Character(s);
+  EXPECT_EQ(s, "a");
+}
+
+TEST(FolderListing, ListsVisibleFilesAndRealFoldersOnly) {
+  const std::string dir = makeTempFolder();
+  ASSERT_FALSE(dir.empty());
+  touch(dir + "/x.fxp");
+  touch(dir + "/.hidden.fxp");
+  mkdir((dir + "/sub").c_str(), 0700);
+  mkdir((dir + "/.hiddenfolder").c_str(), 0700);
+  ASSERT_EQ(symlink((dir + "/sub").c_str(), (dir + "/loop").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/x.fxp").c_str(), (dir + "/link.fxp").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/gone").c_str(), (dir + "/broken.fxp").c_str()), 0);
+
+  std::vector<PlatformFolderItem> items;
+  ASSERT_TRUE(PlatformListFolder(dir, items));
+  std::vector<std::string> names;
+  for (const auto& i : items) names.push_back(i.name + (i.isFolder ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.fxp", "sub/", "x.fxp"}));
+  EXPECT_FALSE(PlatformListFolder(dir + "/missing", items));
+  EXPECT_TRUE(items.empty());
+
+  for (const char* n : {"/x.fxp", "/.hidden.fxp", "/loop", "/link.fxp", "/broken.fxp"}) unlink((dir + n).c_str());
+  rmdir((dir + "/sub").c_str());
+  rmdir((dir + "/.hiddenfolder").c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(OpenURL, TheAddressIsOneArgumentAndNeverAShellCommand) {
+  const std::string dir = makeTempFolder();
+  ASSERT_FALSE(dir.empty());
+  const std::string script = dir + "/opener";
+  const std::string out = dir + "/args";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out << ".tmp'\nmv '" << out << ".tmp' '" << out << "'\n";
+  }
+  chmod(script.c_str(), 0700);
+  PlatformSetURLOpener(script);
+  const std::string url = "https://example.com/a b;touch " + dir + "/pwned&x=$(id)";
+  ASSERT_TRUE(PlatformOpenURL(url));
+  std::string got;
+  for (int i = 0; i < 500 && got.empty(); ++i) {
+    std::ifstream in(out);
+    std::getline(in, got);
+    if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(got, "1|" + url + "|");
+  EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
+
+  EXPECT_FALSE(PlatformOpenURL(""));
+  EXPECT_FALSE(PlatformOpenURL("--help"));
+  EXPECT_FALSE(PlatformOpenURL("https://a\nb"));
+  PlatformSetURLOpener(dir + "/no-such-program");
+  EXPECT_FALSE(PlatformOpenURL("https://example.com"));  // a failure, not a crash
+  PlatformSetURLOpener("xdg-open");
+  unlink(out.c_str());
+  unlink(script.c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// qvrhost: reverberates a WAV file through a VST 2.4 plug-in.
+//
+//   qvrhost --plugin QVR_VST.so [options] IN.wav OUT.wav
+//   qvrhost --plugin QVR_VST.so --list
+//
+// Options:
+//   --block N            host block size (default 512)
+//   --program N          program 0..9 before rendering
+//   --param NAME=TEXT    set a parameter from its display text (name or index)
+//   --norm NAME=VALUE    set a parameter's normalized value 0..1 (name or index)
+//   --tail SECONDS       silence appended so the tail is kept (default 2)
+//   --quiet              no progress line
+#include <sndfile.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VstHost.h"
+
+namespace {
+
+struct Options {
+  std::string plugin;
+  std::string input;
+  std::string output;
+  int block = 512;
+  int program = -1;
+  double tail = 2.0;
+  bool list = false;
+  bool quiet = false;
+  std::vector<std::pair<std::string, std::string>> texts;
+  std::vector<std::pair<std::string, std::string>> norms;
+};
+
+int usage(const char* why) {
+  if (why) std::fprintf(stderr, "qvrhost: %s\n", why);
+  std::fprintf(stderr,
+               "usage: qvrhost --plugin PLUGIN.so [--block N] [--program N] [--param NAME=TEXT]...\n"
+               "               [--norm NAME=VALUE]... [--tail SECONDS] [--quiet] IN.wav OUT.wav\n"
+               "       qvrhost --plugin PLUGIN.so --list\n");
+  return 2;
+}
+
+bool parseInt(const char* text, long low, long high, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < low || v > high) return false;
+  *out = int(v);
+  return true;
+}
+
+bool splitAssignment(const std::string& arg, std::pair<std::string, std::string>* out) {
+  const size_t eq = arg.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  *out = {arg.substr(0, eq), arg.substr(eq + 1)};
+  return true;
+}
+
+bool parse(int argc, char** argv, Options* o, const char** why) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char** v) {
+      if (i + 1 >= argc) return false;
+      *v = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (a == "--plugin" && value(&v)) {
+      o->plugin = v;
+    } else if (a == "--block" && value(&v)) {
+      if (!parseInt(v, 1, 1 << 20, &o->block)) return *why = "--block takes 1 to 1048576", false;
+    } else if (a == "--program" && value(&v)) {
+      if (!parseInt(v, 0, 1 << 20, &o->program)) return *why = "--program takes a program number", false;
+    } else if ((a == "--param" || a == "--norm") && value(&v)) {
+      std::pair<std::string, std::string> kv;
+      if (!splitAssignment(v, &kv)) return *why = "--param and --norm take NAME=VALUE", false;
+      (a == "--param" ? o->texts : o->norms).push_back(kv);
+    } else if (a == "--tail" && value(&v)) {
+      char* end = nullptr;
+      o->tail = std::strtod(v, &end);
+      if (end == v || *end || !(o->tail >= 0 && o->tail <= 600)) return *why = "--tail takes 0 to 600 seconds", false;
+    } else if (a == "--list") {
+      o->list = true;
+    } else if (a == "--quiet") {
+      o->quiet = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return *why = "unknown option or missing value", false;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (o->plugin.empty()) return *why = "--plugin is required", false;
+  if (o->list) return files.empty() ? true : (*why = "--list takes no files", false);
+  if (files.size() != 2) return *why = "an input and an output file are required", false;
+  o->input = files[0];
+  o->output = files[1];
+  return true;
+}
+
+int paramIndex(qvhost::VstPlugin& plugin, const std::string& key) {
+  int index = -1;
+  if (parseInt(key.c_str(), 0, plugin.numParams() - 1, &index)) return index;
+  return plugin.findParam(key);
+}
+
+void listParams(qvhost::VstPlugin& plugin) {
+  std::printf("%s: %d parameters, %d programs\n", plugin.effectName().c_str(), plugin.numParams(),
+              plugin.effect()->numPrograms);
+  for (int i = 0; i < plugin.numParams(); ++i)
+    std::printf("%3d  %-24s %s %s\n", i, plugin.paramName(i).c_str(), plugin.paramDisplay(i).c_str(),
+                plugin.paramLabel(i).c_str());
+}
+
+bool applyParams(qvhost::VstPlugin& plugin, const Options& o) {
+  if (o.program >= 0) {
+    if (o.program >= plugin.effect()->numPrograms) {
+      std::fprintf(stderr, "qvrhost: no program %d\n", o.program);
+      return false;
+    }
+    plugin.dispatch(effSetProgram, 0, o.program);
+  }
+  for (const auto& kv : o.texts) {
+    const int index = paramIndex(plugin, kv.first);
+    if (index < 0 || !plugin.setParamFromText(index, kv.second)) {
+      std::fprintf(stderr, "qvrhost: cannot set parameter '%s' to '%s'\n", kv.first.c_str(), kv.second.c_str());
+      return false;
+    }
+  }
+  for (const auto& kv : o.norms) {
+    const int index = paramIndex(plugin, kv.first);
+    char* end = nullptr;
+    const double v = std::strtod(kv.second.c_str(), &end);
+    if (index < 0 || end == kv.second.c_str() || *end || !(v >= 0 && v <= 1)) {
+      std::fprintf(stderr, "qvrhost: cannot set parameter '%s' to normalized '%s'\n", kv.first.c_str(),
+                   kv.second.c_str());
+      return false;
+    }
+    plugin.setParam(index, float(v));
+  }
+  return true;
+}
+
+int render(qvhost::VstPlugin& plugin, const Options& o) {
+  SF_INFO inInfo{};
+  SNDFILE* in = sf_open(o.input.c_str(), SFM_READ, &inInfo);
+  if (!in) {
+    std::fprintf(stderr, "qvrhost: cannot read %s: %s\n", o.input.c_str(), sf_strerror(nullptr));
+    return 1;
+  }
+  SF_INFO outInfo{};
+  outInfo.samplerate = inInfo.samplerate;
+  outInfo.channels = 2;
+  outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* out = sf_open(o.output.c_str(), SFM_WRITE, &outInfo);
+  if (!out) {
+    std::fprintf(stderr, "qvrhost: cannot write %s: %s\n", o.output.c_str(), sf_strerror(nullptr));
+    sf_close(in);
+    return 1;
+  }
+
+  plugin.start(float(inInfo.samplerate), o.block);
+  const int channels = inInfo.channels;
+  const sf_count_t block = o.block;
+  const sf_count_t total = inInfo.frames + sf_count_t(o.tail * inInfo.samplerate);
+  std::vector<float> interleaved(size_t(block) * channels), left(block), right(block), outL(block),
+      outR(block), frames(size_t(block) * 2);
+  float* ins[2] = {left.data(), right.data()};
+  float* outs[2] = {outL.data(), outR.data()};
+  const bool progress = !o.quiet && total > sf_count_t(30) * inInfo.samplerate;
+  int lastPercent = -1;
+  bool failed = false;
+  for (sf_count_t done = 0; done < total && !failed;) {
+    const sf_count_t n = std::min(block, total - done);
+    const sf_count_t got = sf_readf_float(in, interleaved.data(), n);
+    for (sf_count_t i = 0; i < n; ++i) {
+      const bool have = i < got;
+      left[i] = have ? interleaved[size_t(i * channels)] : 0.f;
+      right[i] = have ? interleaved[size_t(i * channels + (channels > 1 ? 1 : 0))] : 0.f;
+    }
+    plugin.processReplacing(ins, outs, VstInt32(n));
+    for (sf_count_t i = 0; i < n; ++i) {
+      frames[size_t(2 * i)] = outL[i];
+      frames[size_t(2 * i + 1)] = outR[i];
+    }
+    failed = sf_writef_float(out, frames.data(), n) != n;
+    done += n;
+    const int percent = int(done * 100 / total);
+    if (progress && percent / 10 != lastPercent / 10) {
+      std::fprintf(stderr, "\rqvrhost: %3d%%", percent);
+      lastPercent = percent;
+    }
+  }
+  if (progress) std::fprintf(stderr, "\n");
+  plugin.stop();
+  sf_close(in);
+  if (sf_close(out) != 0) failed = true;
+  if (failed) {
+    std::fprintf(stderr, "qvrhost: writing %s failed\n", o.output.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const char* why = nullptr;
+  if (!parse(argc, argv, &o, &why)) return usage(why);
+  qvhost::VstPlugin plugin(o.plugin);
+  if (!plugin.ok()) {
+    std::fprintf(stderr, "qvrhost: %s\n", plugin.error().c_str());
+    return 1;
+  }
+  if (o.list) {
+    listParams(plugin);
+    return 0;
+  }
+  if (!applyParams(plugin, o)) return 1;
+  return render(plugin, o);
+}
