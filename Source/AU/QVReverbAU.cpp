@@ -407,8 +407,10 @@ OSStatus QVReverbAU::RestoreState(CFPropertyListRef inData) {
   const UInt32 count = NumEffectParameters();
   AUElement* globals = Globals().GetElement(0);
   if (chunkApplied) {
-    // The unit's values follow the program the chunk restored.
-    for (UInt32 id = 0; id < count; ++id) globals->SetParameter(id, EffectValue(id));
+    // Without values of its own in the state, the unit takes the program
+    // the chunk restored.
+    if (!CFDictionaryContainsKey(inData, CFSTR("data")))
+      for (UInt32 id = 0; id < count; ++id) globals->SetParameter(id, EffectValue(id));
   } else {
     // The effect takes the values the base restored.
     for (UInt32 id = 0; id < count; ++id) {

@@ -4,8 +4,9 @@
 // "save" gives every parameter a value away from its default and the program
 // a long name, then writes the class-info dictionary to the state file;
 // "restore" restores the file into a fresh instance. Both write a report:
-// each parameter's Audio Unit value and the effect's normalized value, the
-// program name, and whether the state carried the effect's chunk.
+// each parameter's Audio Unit value, the effect's normalized value and its
+// display text, the program name, and whether the state carried the
+// effect's chunk.
 #include "AUTestHost.h"
 #include "NRV_vst.h"
 
@@ -30,10 +31,12 @@ bool Report(authost::Instance& instance, CFPropertyListRef state, const char* pa
   NRV_vst* effect = EffectOf(instance);
   if (!effect) return false;
   std::ofstream out(path);
-  char line[128];
+  char line[512];
   for (AudioUnitParameterID id = 0; id < 24; ++id) {
-    std::snprintf(line, sizeof line, "%u %.9g %.9g", id, double(instance.parameter(id)),
-                  double(effect->getParameter(VstInt32(id))));
+    char display[256] = {0};
+    effect->getParameterDisplay(VstInt32(id), display);
+    std::snprintf(line, sizeof line, "%u %.9g %.9g %s", id, double(instance.parameter(id)),
+                  double(effect->getParameter(VstInt32(id))), display);
     out << line << "\n";
   }
   out << "name " << effect->getProgramName() << "\n";

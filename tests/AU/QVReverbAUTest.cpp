@@ -446,16 +446,39 @@ std::map<std::string, std::string> RunTool(const std::string& mode, const std::s
   return lines;
 }
 
+// One report line: Audio Unit value, the effect's normalized value, display.
+struct Reported {
+  double unitValue = 0, normalized = 0;
+  std::string display;
+};
+Reported Parse(const std::string& line) {
+  Reported r;
+  std::istringstream in(line);
+  in >> r.unitValue >> r.normalized;
+  std::getline(in >> std::ws, r.display);
+  return r;
+}
+
 TEST_F(QVReverbAUState, StateWrittenInOneProcessRestoresEveryParameterInAnother) {
   const std::string state = gFolders.root + "/state.aupreset";
   const auto saved = RunTool("save", state);
   const auto restored = RunTool("restore", state);
   std::remove(state.c_str());
   ASSERT_EQ(saved.size(), 26u);
-  for (int id = 0; id < 24; ++id) EXPECT_EQ(restored.at(std::to_string(id)), saved.at(std::to_string(id))) << id;
+  for (int id = 0; id < 24; ++id) {
+    SCOPED_TRACE(id);
+    const Reported a = Parse(saved.at(std::to_string(id)));
+    const Reported b = Parse(restored.at(std::to_string(id)));
+    // The unit's own values exactly; the effect's through its chunk, whose
+    // plain values keep 6 significant digits.
+    EXPECT_EQ(b.unitValue, a.unitValue);
+    EXPECT_NEAR(b.normalized, a.normalized, 1e-5);
+    EXPECT_EQ(b.display, a.display);
+  }
   // The saved values are the tool's, away from the defaults.
-  EXPECT_EQ(saved.at("3").substr(0, 4), "5.5 ");
-  EXPECT_EQ(saved.at("2").substr(0, 2), "8 ");
+  EXPECT_EQ(Parse(saved.at("3")).unitValue, 5.5);
+  EXPECT_EQ(Parse(saved.at("2")).display, "slap back");
+  EXPECT_EQ(Parse(saved.at("0")).display, "-12.00");
 }
 
 TEST_F(QVReverbAUState, StateWrittenInOneProcessRestoresTheFullProgramName) {
@@ -463,9 +486,7 @@ TEST_F(QVReverbAUState, StateWrittenInOneProcessRestoresTheFullProgramName) {
   const auto saved = RunTool("save", state);
   const auto restored = RunTool("restore", state);
   std::remove(state.c_str());
-  if (saved.at("vstdata") != "1")
-    GTEST_SKIP() << "NEEDS CHUNKS: the effect hands out no program chunk yet, so the state "
-                    "carries only the 24-character name";
+  ASSERT_EQ(saved.at("vstdata"), "1");
   EXPECT_EQ(saved.at("name"), "Cathedral at night, long tail \xE2\x80\x94 v2");
   EXPECT_EQ(restored.at("name"), saved.at("name"));
 }
@@ -553,10 +574,7 @@ TEST_F(QVReverbAUState, SavedStateCarriesTheHostNameAndTheChunk) {
   ASSERT_TRUE(CFNumberGetValue(static_cast<CFTypeRef>(CFDictionaryGetValue(state, CFSTR("subtype"))),
                                kCFNumberSInt32Type, &type));
   EXPECT_EQ(OSType(type), Bundle().description().componentSubType);
-  if (!HasChunk(state)) {
-    CFRelease(state);
-    GTEST_SKIP() << "NEEDS CHUNKS: no program chunk from the effect yet";
-  }
+  ASSERT_TRUE(HasChunk(state));
   CFDataRef chunk = static_cast<CFTypeRef>(CFDictionaryGetValue(state, CFSTR("vstdata")));
   const std::string xml(reinterpret_cast<const char*>(CFDataGetBytePtr(chunk)), std::size_t(CFDataGetLength(chunk)));
   EXPECT_NE(xml.find("QuenvaleDocument"), std::string::npos);
