@@ -663,15 +663,19 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data, C
                                                CFPropertyListFormat* format, CFErrorRef* error) {
   if (error) *error = nullptr;
   if (!Is(data, qvcf::kData) || data->bytes.empty()) return nullptr;
-  // TinyXML reads a NUL-terminated text; an embedded NUL ends it early and
-  // the rest is refused below as a malformed document.
-  const std::string text(data->bytes.begin(), data->bytes.end());
-  if (text.find('\0') != std::string::npos) return nullptr;
+  // A property list is UTF-8 text without NUL. Anything else is refused
+  // before TinyXML sees it: its reader steps over multi-byte sequences by
+  // their lead byte and would run past the end of a malformed one. The text
+  // is also given spare NULs at its end.
+  const std::vector<UInt8>& b = data->bytes;
+  if (!qvcf::IsValidUTF8(reinterpret_cast<const char*>(b.data()), b.size())) return nullptr;
+  std::vector<char> text(b.begin(), b.end());
+  text.resize(text.size() + 8, '\0');
   // Texts keep their white space (the setting is the same for every XML
   // reader of the bundle).
   TiXmlBase::SetCondenseWhiteSpace(false);
   TiXmlDocument doc;
-  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  doc.Parse(text.data(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) return nullptr;
   const TiXmlElement* root = doc.RootElement();
   if (!root || std::strcmp(root->Value(), "plist") != 0) return nullptr;

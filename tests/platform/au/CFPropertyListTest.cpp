@@ -187,6 +187,10 @@ TEST(CFPropertyList, DamagedTextsAreRefused) {
       std::string(head) + "<dict><key>a</key><string>x</string></dict>",          // unclosed
       std::string("<?xml version=\"1.0\"?><other><string>a</string></other>"),
       std::string(head) + "<string>a\0b</string></plist>",
+      // Malformed multi-byte sequences at the end of a name: refused before
+      // the XML reader could step past the end of the text.
+      std::string(head) + "<dict><key>name</key><string>x\t\t\xF7\xF0\xF6\xF6\xF6\xF6\xF1>\n",
+      std::string(head) + "<dict><\xF0\x90",
   };
   for (const std::string& xml : cases) {
     CFPropertyListRef p = Parse(xml);
