@@ -59,14 +59,7 @@ AUBase::AUBase(ComponentInstance inInstance, UInt32 numInputElements, UInt32 num
   mCurrentPreset.presetName = CFStringCreateWithCString(nullptr, "Untitled", kCFStringEncodingUTF8);
 }
 
-AUBase::~AUBase() {
-  if (mInitialized) {
-    // A subclass's Cleanup has already run in PreDestructor; this covers a
-    // unit deleted without it.
-    mInitialized = false;
-  }
-  CFRelease(mCurrentPreset.presetName);
-}
+AUBase::~AUBase() { CFRelease(mCurrentPreset.presetName); }
 
 void AUBase::PreDestructor() { DoCleanup(); }
 

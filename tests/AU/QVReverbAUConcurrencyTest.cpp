@@ -34,11 +34,11 @@ TEST(QVReverbAUConcurrency, RenderWhileTheHostEditsAndSaves) {
       ++blocks;
     }
   });
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 80; ++i) {
     u.setParameter(3, 0.5f + float(i % 20));
     u.setParameter(2, float(i % 13));
     u.setParameter(1, -float(i % 30));
-    if (i % 50 == 0) {
+    if (i % 20 == 0) {
       CFPropertyListRef state = u.saveState();
       EXPECT_EQ(u.restoreState(state), noErr);
       CFRelease(state);

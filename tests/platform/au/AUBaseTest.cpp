@@ -581,3 +581,60 @@ TEST_F(AUBaseStateTest, DamagedStatesChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Heard {
+  std::vector<std::pair<AudioUnitEventType, float>> events;
+  std::vector<AudioUnitPropertyID> properties;
+  static void Event(void* refCon, const AudioUnitEvent* e, Float32 value) {
+    static_cast<Heard*>(refCon)->events.emplace_back(e->mEventType, value);
+  }
+  static void Property(void* refCon, AudioUnit, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement) {
+    static_cast<Heard*>(refCon)->properties.push_back(id);
+  }
+};
+
+TEST_F(AUBaseTest, ViewCallsReachTheHostsListener) {
+  Heard heard;
+  record_.eventProc = &Heard::Event;
+  record_.eventRefCon = &heard;
+  const AudioUnitParameter gain{unit(), 0, kAudioUnitScope_Global, 0};
+  const AudioUnitEvent begin{kAudioUnitEvent_BeginParameterChangeGesture, gain};
+  const AudioUnitEvent end{kAudioUnitEvent_EndParameterChangeGesture, gain};
+  EXPECT_EQ(AUEventListenerNotify(nullptr, nullptr, &begin), noErr);
+  EXPECT_EQ(AUParameterSet(nullptr, nullptr, &gain, 0.5f, 0), noErr);
+  EXPECT_EQ(AUEventListenerNotify(nullptr, nullptr, &end), noErr);
+  EXPECT_EQ(Param(0), 0.5f);
+  // A refused write is not announced.
+  const AudioUnitParameter missing{unit(), 7, kAudioUnitScope_Global, 0};
+  EXPECT_EQ(AUParameterSet(nullptr, nullptr, &missing, 1.f, 0), kAudioUnitErr_InvalidParameter);
+  ASSERT_EQ(heard.events.size(), 3u);
+  EXPECT_EQ(heard.events[0].first, kAudioUnitEvent_BeginParameterChangeGesture);
+  EXPECT_EQ(heard.events[1].first, kAudioUnitEvent_ParameterValueChange);
+  EXPECT_EQ(heard.events[1].second, 0.5f);
+  EXPECT_EQ(heard.events[2].first, kAudioUnitEvent_EndParameterChangeGesture);
+  EXPECT_EQ(AUParameterSet(nullptr, nullptr, nullptr, 1.f, 0), kAudio_ParamError);
+}
+
+TEST_F(AUBaseTest, PropertyListenersHearChangesUntilRemoved) {
+  Heard heard;
+  ASSERT_EQ(AudioUnitAddPropertyListener(unit(), kAudioUnitProperty_MaximumFramesPerSlice, &Heard::Property,
+                                         &heard),
+            noErr);
+  const UInt32 frames = 256;
+  ASSERT_EQ(AudioUnitSetProperty(unit(), kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global,
+                                 0, &frames, 4),
+            noErr);
+  ASSERT_EQ(AudioUnitRemovePropertyListenerWithUserData(unit(), kAudioUnitProperty_MaximumFramesPerSlice,
+                                                        &Heard::Property, &heard),
+            noErr);
+  const UInt32 more = 512;
+  ASSERT_EQ(AudioUnitSetProperty(unit(), kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global,
+                                 0, &more, 4),
+            noErr);
+  ASSERT_EQ(heard.properties.size(), 1u);
+  EXPECT_EQ(heard.properties[0], kAudioUnitProperty_MaximumFramesPerSlice);
+}
+
+}  // namespace
