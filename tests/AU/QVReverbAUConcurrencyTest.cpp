@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -32,6 +33,8 @@ TEST(QVReverbAUConcurrency, RenderWhileTheHostEditsAndSaves) {
       if (u.render(in, in, 256, left, right) != noErr) break;
       for (float v : left) finite = finite && std::isfinite(v);
       ++blocks;
+      // A block lasts 5.8 ms at this rate; the host thread gets its turns.
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   });
   for (int i = 0; i < 80; ++i) {
