@@ -960,9 +960,10 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     // Comb bank: pairs 0 and 1 straight, 2 and 3 crossed, and so on.
     for (int k = 0; k < combPairs; ++k) {
       const bool crossed = (k & 2) != 0;
-      comb[2 * k]->Do3BandComb(crossed ? wet1 : wet0, m);
-      comb[2 * k + 1]->Do3BandComb(crossed ? wet0 : wet1, m);
+      combLanes[2 * k] = {comb[2 * k], crossed ? wet1 : wet0};
+      combLanes[2 * k + 1] = {comb[2 * k + 1], crossed ? wet0 : wet1};
     }
+    QVDSP::RunCombBank(combLanes, 2 * combPairs, m, activeLanes);
     ringWrite[0] = wl;
     ringWrite[1] = wr;
   }

@@ -14,6 +14,7 @@
 #include "Allpass.h"
 #include "BiQuad.h"
 #include "Comb.h"
+#include "CombBank.h"
 #include "Delay.h"
 #include "Pattern.h"
 #include "ReverbBase.h"
@@ -150,6 +151,10 @@ class CReverb : public CReverbBase {
   double crossLoMidHz = 0.0, crossMidHiHz = 0.0;
   // The generator behind the delay jitter, reseeded by CalcParams.
   CReverbRandom random;
+  // The comb bank's lanes of one block (built on the audio thread, no
+  // allocation).
+  QVDSP::CombLane<T> combLanes[kCombCount];
+  QVDSP::CombLane<T> activeLanes[kCombCount];
 
  private:
   void UpdateCrossovers();
