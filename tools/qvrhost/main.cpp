@@ -2,10 +2,14 @@
 //
 //   qvrhost --plugin QVR_VST.so [options] IN.wav OUT.wav
 //   qvrhost --plugin QVR_VST.so --list
+//   qvrhost --plugin QVR_VST.so [options] --save-preset OUT.fxp
 //
 // Options:
 //   --block N            host block size (default 512)
 //   --program N          program 0..9 before rendering
+//   --preset FILE.fxp    load a preset file into the current program (after --program),
+//                        handing its chunk to the plug-in as a host loads a program file
+//   --save-preset FILE   save the current program (after every other option) as an .fxp
 //   --param NAME=TEXT    set a parameter from its display text (name or index)
 //   --norm NAME=VALUE    set a parameter's normalized value 0..1 (name or index)
 //   --tail SECONDS       silence appended so the tail is kept (default 2)
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "FxpFile.h"
 #include "VstHost.h"
 
 namespace {
@@ -27,6 +32,8 @@ struct Options {
   std::string plugin;
   std::string input;
   std::string output;
+  std::string preset;
+  std::string savePreset;
   int block = 512;
   int program = -1;
   double tail = 2.0;
@@ -41,6 +48,7 @@ int usage(const char* why) {
   std::fprintf(stderr,
                "usage: qvrhost --plugin PLUGIN.so [--block N] [--program N] [--param NAME=TEXT]...\n"
                "               [--norm NAME=VALUE]... [--tail SECONDS] [--quiet] IN.wav OUT.wav\n"
+               "               [--preset FILE.fxp] [--save-preset FILE.fxp]\n"
                "       qvrhost --plugin PLUGIN.so --list\n");
   return 2;
 }
@@ -85,6 +93,10 @@ bool parse(int argc, char** argv, Options* o, const char** why) {
       char* end = nullptr;
       o->tail = std::strtod(v, &end);
       if (end == v || *end || !(o->tail >= 0 && o->tail <= 600)) return *why = "--tail takes 0 to 600 seconds", false;
+    } else if (a == "--preset" && value(&v)) {
+      o->preset = v;
+    } else if (a == "--save-preset" && value(&v)) {
+      o->savePreset = v;
     } else if (a == "--list") {
       o->list = true;
     } else if (a == "--quiet") {
@@ -97,6 +109,7 @@ bool parse(int argc, char** argv, Options* o, const char** why) {
   }
   if (o->plugin.empty()) return *why = "--plugin is required", false;
   if (o->list) return files.empty() ? true : (*why = "--list takes no files", false);
+  if (files.empty() && !o->savePreset.empty()) return true;  // save only, no rendering
   if (files.size() != 2) return *why = "an input and an output file are required", false;
   o->input = files[0];
   o->output = files[1];
@@ -117,6 +130,56 @@ void listParams(qvhost::VstPlugin& plugin) {
                 plugin.paramLabel(i).c_str());
 }
 
+const char* readFailure(Quenvale::Persistence::EFxpReadResult r) {
+  using namespace Quenvale::Persistence;
+  switch (r) {
+    case kFxpReadNotFound: return "does not exist";
+    case kFxpReadCannotOpen: return "cannot be read";
+    case kFxpReadForeign: return "is not a program file of this plug-in";
+    case kFxpReadShortHeader: return "ends inside its header";
+    case kFxpReadOK: break;
+  }
+  return "cannot be read";
+}
+
+// A program file goes to the plug-in as a host loads one: its opaque chunk
+// through effSetChunk with the program flag.
+bool loadPreset(qvhost::VstPlugin& plugin, const std::string& file) {
+  std::vector<char> chunk;
+  const auto read = Quenvale::Persistence::ReadFxpChunk(file, &chunk);
+  if (read != Quenvale::Persistence::kFxpReadOK) {
+    std::fprintf(stderr, "qvrhost: the preset %s %s\n", file.c_str(), readFailure(read));
+    return false;
+  }
+  if (chunk.empty() || plugin.dispatch(effSetChunk, 1, VstIntPtr(chunk.size()), chunk.data()) == 0) {
+    std::fprintf(stderr, "qvrhost: the plug-in refused the preset %s\n", file.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The current program's chunk and name, written as a program file.
+bool savePreset(qvhost::VstPlugin& plugin, const std::string& file) {
+  void* data = nullptr;
+  const VstIntPtr size = plugin.dispatch(effGetChunk, 1, 0, &data);
+  if (!data || size <= 0) {
+    std::fprintf(stderr, "qvrhost: the plug-in gave no program chunk\n");
+    return false;
+  }
+  const std::string chunk(static_cast<const char*>(data), size_t(size));
+  char name[kVstMaxProgNameLen + 1] = {};
+  plugin.dispatch(effGetProgramName, 0, 0, name);
+  name[kVstMaxProgNameLen] = 0;
+  using namespace Quenvale::Persistence;
+  switch (WriteFxpFile(file, chunk, name)) {
+    case kFxpWriteOK: return true;
+    case kFxpWriteBadName: std::fprintf(stderr, "qvrhost: %s is no usable preset file name\n", file.c_str()); break;
+    case kFxpWriteCannotCreate: std::fprintf(stderr, "qvrhost: %s cannot be created\n", file.c_str()); break;
+    case kFxpWriteIncomplete: std::fprintf(stderr, "qvrhost: %s could not be written completely\n", file.c_str()); break;
+  }
+  return false;
+}
+
 bool applyParams(qvhost::VstPlugin& plugin, const Options& o) {
   if (o.program >= 0) {
     if (o.program >= plugin.effect()->numPrograms) {
@@ -125,6 +188,7 @@ bool applyParams(qvhost::VstPlugin& plugin, const Options& o) {
     }
     plugin.dispatch(effSetProgram, 0, o.program);
   }
+  if (!o.preset.empty() && !loadPreset(plugin, o.preset)) return false;
   for (const auto& kv : o.texts) {
     const int index = paramIndex(plugin, kv.first);
     if (index < 0 || !plugin.setParamFromText(index, kv.second)) {
@@ -223,5 +287,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!applyParams(plugin, o)) return 1;
+  if (!o.savePreset.empty() && !savePreset(plugin, o.savePreset)) return 1;
+  if (o.input.empty()) return 0;
   return render(plugin, o);
 }

@@ -14,3 +14,9 @@ qv_add_test(test_effect_chunks
   SOURCES ${_qv_chunk_tests}/EffectChunkTest.cpp
   LIBS qv_core)
 target_include_directories(test_effect_chunks PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Services)
+
+qv_add_test(test_chunk_concurrency
+  SOURCES ${_qv_chunk_tests}/ChunkConcurrencyTest.cpp
+  LIBS qv_core
+  LABELS concurrency)
+target_include_directories(test_chunk_concurrency PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Services)
