@@ -1,0 +1,96 @@
+// Fuzz target: a saved Audio Unit state as it comes from a file. The bytes
+// are read as an XML property list (which must write and read back equal)
+// and restored into a small effect unit; they are also tried as the unit's
+// binary parameter block inside an otherwise valid class-info dictionary.
+#include "AUEffectBase.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const ComponentDescription kDescription{FourCharCode("aufx"), FourCharCode("fuzz"),
+                                        FourCharCode("Test"), 0, 0};
+
+class FuzzUnit : public AUEffectBase {
+ public:
+  explicit FuzzUnit(ComponentInstance ci) : AUEffectBase(ci) {
+    Globals().GetElement(0)->UseIndexedParameters(4);
+  }
+};
+
+ComponentResult Entry(ComponentParameters* p, void* storage) {
+  return ComponentEntryPoint<FuzzUnit>::Dispatch(p, static_cast<FuzzUnit*>(storage));
+}
+
+struct Unit {
+  ComponentInstanceRecord record{Entry, nullptr, kDescription, nullptr, nullptr};
+  Unit() {
+    if (CallComponentOpen(&record) != noErr) std::abort();
+  }
+  ~Unit() { CallComponentClose(&record); }
+  CFPropertyListRef Save() {
+    CFPropertyListRef state = nullptr;
+    UInt32 size = sizeof state;
+    AudioUnitGetProperty(&record, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size);
+    return state;
+  }
+  void Restore(CFPropertyListRef state) {
+    AudioUnitSetProperty(&record, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
+                         sizeof state);
+  }
+};
+
+void WriteSeed(const char* dir, const char* name, const std::string& bytes) {
+  const std::string path = std::string(dir) + "/" + name;
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* dir = std::getenv("QV_FUZZ_SEED_DIR");
+  if (!dir || !*dir) return 0;
+  Unit unit;
+  AudioUnitSetParameter(&unit.record, 2, kAudioUnitScope_Global, 0, 0.5f, 0);
+  AudioUnitSetParameter(&unit.record, 9, kAudioUnitScope_Input, 0, -1.f, 0);
+  CFPropertyListRef state = unit.Save();
+  CFDataRef xml = CFPropertyListCreateData(nullptr, state, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
+  WriteSeed(dir, "state.plist",
+            std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(xml)), std::size_t(CFDataGetLength(xml))));
+  CFDataRef block = static_cast<CFTypeRef>(CFDictionaryGetValue(state, CFSTR("data")));
+  WriteSeed(dir, "block.bin",
+            std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(block)), std::size_t(CFDataGetLength(block))));
+  CFRelease(xml);
+  CFRelease(state);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CFDataRef bytes = CFDataCreate(nullptr, data, CFIndex(size));
+  CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, bytes, 0, nullptr, nullptr);
+  Unit unit;
+  if (plist) {
+    CFDataRef again = CFPropertyListCreateData(nullptr, plist, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
+    CFPropertyListRef back = CFPropertyListCreateWithData(nullptr, again, 0, nullptr, nullptr);
+    if (!back || !CFEqual(plist, back)) std::abort();  // what is read is written back the same
+    CFRelease(back);
+    CFRelease(again);
+    unit.Restore(plist);
+    CFRelease(plist);
+  }
+  // The bytes as the parameter block of a state that is otherwise right.
+  CFPropertyListRef good = unit.Save();
+  CFMutableDictionaryRef state = CFDictionaryCreateMutableCopy(nullptr, 0, good);
+  CFDictionarySetValue(state, CFSTR("data"), bytes);
+  unit.Restore(state);
+  CFRelease(state);
+  CFRelease(good);
+  CFRelease(bytes);
+  return 0;
+}
