@@ -1,5 +1,7 @@
 #include "CPreference.h"
 
+#include "UTF8Text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -294,9 +296,21 @@ std::string PrintDocument(const TiXmlDocument& document) {
   return printer.Str();
 }
 
+// Parses a whole text; false for a parse error. Text that is not well-formed
+// UTF-8 is refused before TinyXML sees it: its reader steps over multi-byte
+// sequences by their lead byte and would run past the end of a broken one.
+bool ParseXmlText(const std::string& bytes, TiXmlDocument* document) {
+  if (!qvutf8::IsValidUTF8(bytes)) return false;
+  document->Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  return !document->Error();
+}
+
 // Loads and parses a whole file; false for a read or parse error.
 bool LoadXmlFile(const std::string& name, TiXmlDocument* document) {
-  return document->LoadFile(name.c_str(), TIXML_ENCODING_UTF8) && !document->Error();
+  std::string bytes;
+  if (!ReadWholeFile(name, &bytes) || !ParseXmlText(bytes, document)) return false;
+  document->SetValue(name);
+  return true;
 }
 
 // Decimal integer with optional sign; no number reads as 0; clamped to int.
@@ -415,8 +429,7 @@ bool CPreference::CreatePreferenceStub() {
   fs::path branch;
   if (bytes.empty() || !GetPreferenceFileBranch(&branch, kUserDomain)) return false;
   TiXmlDocument parsed;
-  parsed.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (parsed.Error()) return false;
+  if (!ParseXmlText(bytes, &parsed)) return false;
   const std::string fileName = CBoostPathHelper::getUTF8String(branch) + PreferenceFileName;
   parsed.SetValue(fileName);
   document_ = parsed;

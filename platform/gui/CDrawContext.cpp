@@ -257,7 +257,7 @@ bool CDrawContext::selectFont(bool antialias) {
 
 void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign align, bool antialias) {
   if (!text || !*text) return;
-  const std::string utf8 = MakeValidUTF8(text);
+  const std::string utf8 = qvutf8::MakeValidUTF8(text);
   begin();
   if (selectFont(antialias)) {
     cairo_text_extents_t te;
@@ -279,7 +279,7 @@ void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign
 
 void CDrawContext::drawString(const char* text, const CPoint& point, bool antialias) {
   if (!text || !*text) return;
-  const std::string utf8 = MakeValidUTF8(text);
+  const std::string utf8 = qvutf8::MakeValidUTF8(text);
   begin();
   if (selectFont(antialias)) {
     cairo_move_to(cr_, point.x + offset_.x, point.y + offset_.y);
@@ -291,7 +291,7 @@ void CDrawContext::drawString(const char* text, const CPoint& point, bool antial
 
 CCoord CDrawContext::getStringWidth(const char* text) {
   if (!text || !*text) return 0;
-  const std::string utf8 = MakeValidUTF8(text);
+  const std::string utf8 = qvutf8::MakeValidUTF8(text);
   cairo_save(cr_);
   CCoord width = 0;
   if (selectFont(true)) {

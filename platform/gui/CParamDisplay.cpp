@@ -139,12 +139,12 @@ int32_t CTextEdit::onKeyDown(CKeyCode& key) {
     return 1;
   }
   if (key.virt == VKEY_BACK) {
-    RemoveLastUTF8Character(editText_);
+    qvutf8::RemoveLastUTF8Character(editText_);
     setDirty(true);
     return 1;
   }
   if (key.character >= 0x20 && key.virt == 0) {
-    AppendUTF8(editText_, key.character);
+    qvutf8::AppendUTF8(editText_, key.character);
     setDirty(true);
     return 1;
   }

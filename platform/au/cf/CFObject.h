@@ -30,6 +30,7 @@ enum : CFTypeID { kString = 1, kData, kNumber, kArray, kDictionary, kURL, kBundl
 constexpr int kMaxDepth = 64;
 
 QVCFObject* NewObject(CFTypeID type);
+// Well-formed UTF-8 without NUL bytes.
 bool IsValidUTF8(const char* s, std::size_t n);
 // Makes the table of constant strings now, so that it outlives every static
 // made after it (it is destroyed after them).

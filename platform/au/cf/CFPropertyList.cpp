@@ -1,5 +1,6 @@
 #include "CFPropertyList.h"
 #include "CFObject.h"
+#include "UTF8Text.h"
 
 #include <tinyxml.h>
 
@@ -22,33 +23,8 @@ const QVCFCallBacks kCFTypeDictionaryValueCallBacks = {0};
 namespace qvcf {
 
 bool IsValidUTF8(const char* s, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (c == 0) return false;
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    UInt32 cp;
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else return false;
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // No overlong forms, no surrogates, nothing past U+10FFFF.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-      return false;
-    i += len;
-  }
-  return true;
+  // Strings and property-list texts hold no NUL.
+  return (n == 0 || !std::memchr(s, 0, n)) && qvutf8::IsValidUTF8(s, n);
 }
 
 QVCFObject* NewObject(CFTypeID type) {

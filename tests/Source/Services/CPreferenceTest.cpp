@@ -381,7 +381,10 @@ TEST_F(PreferenceTest, SavingKeepsTheFilesPermissionsAndLinks) {
 
 TEST_F(PreferenceTest, UnparsableFileAtStartGivesTheBoxAndIsNeverOverwritten) {
   const char* broken[] = {"<QuenvaleReverbPreference><KnobMode Value=\"0\"",
-                          "<?xml version=\"1.0\" ?>\n<SomethingElse />\n", ""};
+                          "<?xml version=\"1.0\" ?>\n<SomethingElse />\n", "",
+                          // Broken UTF-8, a lead byte last: refused before the reader runs past the end.
+                          "<QuenvaleReverbPreference><KnobMode Value=\"0\" /></QuenvaleReverbPreference>\xF0",
+                          "<QuenvaleReverbPreference><UserPath Value=\"/tmp/\xC3\" /></QuenvaleReverbPreference>"};
   for (const char* text : broken) {
     SCOPED_TRACE(text);
     boxes_.boxes.clear();

@@ -110,7 +110,7 @@ TEST_F(Render, InvalidUtf8TextStillRenders) {
   for (uint32_t p : pixels(surface, CRect(10, 10, 190, 40)))
     if ((p & 0xFF) > 128) ++bright;
   EXPECT_GT(bright, 20) << "glyphs were drawn";
-  EXPECT_EQ(MakeValidUTF8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(qvutf8::MakeValidUTF8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
 
 TEST_F(Render, PngImagesLoadAndDrawFromAnOffset) {

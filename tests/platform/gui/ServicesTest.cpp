@@ -35,11 +35,11 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
       {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MakeValidUTF8(c.first), c.second);
-    EXPECT_TRUE(IsValidUTF8(MakeValidUTF8(c.first)));
+    EXPECT_EQ(qvutf8::MakeValidUTF8(c.first), c.second);
+    EXPECT_TRUE(qvutf8::IsValidUTF8(qvutf8::MakeValidUTF8(c.first)));
   }
   std::string s = "a\xC3\xA9";
-  RemoveLastUTF8Character(s);
+  qvutf8::RemoveLastUTF8Character(s);
   EXPECT_EQ(s, "a");
 }
 

@@ -2,15 +2,14 @@
 
 #include <cstdint>
 
-namespace VSTGUI {
+namespace qvutf8 {
 
 namespace {
 
 // Length of the well-formed sequence starting at i, or 0 (RFC 3629 rules:
 // no overlong forms, no surrogates, nothing above U+10FFFF).
-size_t sequenceLength(const std::string& s, size_t i) {
+size_t sequenceLength(const char* s, size_t n, size_t i) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  const size_t n = s.size();
   const uint8_t c = b(i);
   if (c < 0x80) return 1;
   auto cont = [&](size_t k) { return k < n && (b(k) & 0xC0) == 0x80; };
@@ -34,9 +33,10 @@ size_t sequenceLength(const std::string& s, size_t i) {
 
 }  // namespace
 
-bool IsValidUTF8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t len = sequenceLength(text, i);
+bool IsValidUTF8(const char* text, size_t length) {
+  if (!text) return length == 0;
+  for (size_t i = 0; i < length;) {
+    const size_t len = sequenceLength(text, length, i);
     if (len == 0) return false;
     i += len;
   }
@@ -47,7 +47,7 @@ std::string MakeValidUTF8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    const size_t len = sequenceLength(text, i);
+    const size_t len = sequenceLength(text.data(), text.size(), i);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -86,4 +86,4 @@ void RemoveLastUTF8Character(std::string& text) {
   text.erase(i);
 }
 
-}  // namespace VSTGUI
+}  // namespace qvutf8
