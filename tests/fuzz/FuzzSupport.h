@@ -2,7 +2,6 @@
 // home), a silent message box, seed files, and a snapshot of an effect.
 #pragma once
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "CMessageBoxPlatform.h"
 #include "NRV_vst.h"
+#include "../support/TemporaryFolders.h"
 
 namespace qvfuzz {
 
@@ -23,19 +23,10 @@ namespace fs = boost::filesystem;
 // Points XDG_CONFIG_HOME, XDG_DATA_DIRS and HOME at a fresh temporary
 // folder, removed at exit, and answers it.
 inline fs::path UseTemporaryFolders() {
-  std::string tmpl = (fs::temp_directory_path() / "qv-fuzz-XXXXXX").string();
-  static std::string root = ::mkdtemp(&tmpl[0]);
-  for (char const* sub : {"/config", "/data", "/home"}) fs::create_directories(root + sub);
-  ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  ::setenv("XDG_DATA_DIRS", (root + "/data").c_str(), 1);
-  ::setenv("HOME", (root + "/home").c_str(), 1);
-  std::atexit([] {
-    boost::system::error_code ec;
-    fs::remove_all(root, ec);
-  });
+  static qvtest::TemporaryUserFolders const folders("qv-fuzz");
   // Message boxes are counted, not shown.
   Quenvale::GUI::SetMessageBoxPresenter([](std::string const&, std::string const&) { return 0; });
-  return root;
+  return folders.path();
 }
 
 // Writes each seed as a file into $QV_FUZZ_SEED_DIR, when it is set.

@@ -23,6 +23,7 @@
 #include "ParameterTable.h"
 #include "PreferenceTestSupport.h"
 #include "QVRMessage.h"
+#include "TemporaryFolders.h"
 
 namespace chunktest {
 
@@ -117,8 +118,7 @@ class ChunkFixture : public ::testing::Test {
  protected:
   ChunkFixture() {
     preftest::TemporaryFolders& shared = SharedFolders();
-    std::string tmpl = shared.root() + "/test-XXXXXX";
-    root = ::mkdtemp(&tmpl[0]);
+    root = qvtest::MakeTemporaryFolder("test", shared.path());
     user = root / "user presets";
     files = root / "files";
     fs::create_directories(user);

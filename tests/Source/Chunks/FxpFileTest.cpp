@@ -17,6 +17,7 @@
 #include <boost/filesystem.hpp>
 
 #include "FxpFile.h"
+#include "TemporaryFolders.h"
 
 namespace fs = boost::filesystem;
 using namespace Quenvale::Persistence;
@@ -57,8 +58,7 @@ std::string ChunkOfSize(std::size_t n) {
 class FxpFileTest : public ::testing::Test {
  protected:
   FxpFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "qv-fxp-XXXXXX").string();
-    dir = ::mkdtemp(&tmpl[0]);
+    dir = qvtest::MakeTemporaryFolder("qv-fxp");
   }
   ~FxpFileTest() override {
     boost::system::error_code ec;

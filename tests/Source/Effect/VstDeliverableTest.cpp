@@ -263,7 +263,7 @@ TEST_F(VstDeliverable, TwoInstancesDoNotDisturbEachOther) {
 
 TEST_F(VstDeliverable, TwoCopiesOfTheModuleLiveSideBySide) {
   fxtest::TemporaryUserFolders folder;
-  std::string const copy = folder.root + "/QVR_VST_copy.so";
+  std::string const copy = folder.path() + "/QVR_VST_copy.so";
   boost::filesystem::copy_file(QV_VST_MODULE_PATH, copy);
   auto* second = new Module(copy);
   ASSERT_TRUE(second->loaded()) << ::dlerror();
