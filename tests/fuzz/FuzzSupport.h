@@ -14,6 +14,7 @@
 
 #include "CMessageBoxPlatform.h"
 #include "NRV_vst.h"
+#include "../support/EffectSnapshot.h"
 #include "../support/TemporaryFolders.h"
 
 namespace qvfuzz {
@@ -41,26 +42,8 @@ inline void WriteSeeds(std::vector<std::string> const& seeds) {
   }
 }
 
-inline std::string ChunkOf(NRV_vst& effect, bool isPreset) {
-  void* data = nullptr;
-  VstInt32 const n = effect.getChunk(&data, isPreset);
-  return data && n > 0 ? std::string(static_cast<char*>(data), std::size_t(n)) : std::string();
-}
-
-// The edit buffer's exact values and name, and the whole bank as text.
-struct Snapshot {
-  std::vector<float> values;
-  std::string name, bank;
-  bool operator==(Snapshot const& o) const { return values == o.values && name == o.name && bank == o.bank; }
-};
-
-inline Snapshot Take(NRV_vst& effect) {
-  Snapshot s;
-  for (auto const& e : effect.GetCurrentProgram()->GetParameterMap())
-    s.values.push_back(e.second->GetData().ConvertToFloat());
-  s.name = effect.GetCurrentProgram()->GetPresetName();
-  s.bank = ChunkOf(effect, false);
-  return s;
-}
+using qvtest::ChunkOf;
+using qvtest::Snapshot;
+using qvtest::Take;
 
 }  // namespace qvfuzz

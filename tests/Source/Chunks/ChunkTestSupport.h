@@ -18,6 +18,7 @@
 #include <boost/filesystem.hpp>
 
 #include "CPreference.h"
+#include "EffectSnapshot.h"
 #include "FxpFile.h"
 #include "NRV_vst.h"
 #include "ParameterTable.h"
@@ -71,12 +72,7 @@ inline std::string FxpBytes(std::string const& chunk) {
 
 inline void WriteBytes(fs::path const& file, std::string const& bytes) { preftest::WriteFile(file.string(), bytes); }
 
-// The effect's program chunk or bank chunk, copied.
-inline std::string ChunkOf(NRV_vst& effect, bool isPreset) {
-  void* data = nullptr;
-  VstInt32 const n = effect.getChunk(&data, isPreset);
-  return data && n > 0 ? std::string(static_cast<char*>(data), std::size_t(n)) : std::string();
-}
+using qvtest::ChunkOf;
 
 inline int SetChunkText(NRV_vst& effect, std::string const& text, bool isPreset) {
   std::vector<char> copy(text.begin(), text.end());
@@ -84,21 +80,8 @@ inline int SetChunkText(NRV_vst& effect, std::string const& text, bool isPreset)
 }
 
 // Every value of the edit buffer, exactly, and the whole bank as text.
-struct Snapshot {
-  std::vector<float> values;
-  std::string name;
-  std::string bank;
-  bool operator==(Snapshot const& o) const { return values == o.values && name == o.name && bank == o.bank; }
-};
-
-inline Snapshot Take(NRV_vst& effect) {
-  Snapshot s;
-  for (auto const& e : effect.GetCurrentProgram()->GetParameterMap())
-    s.values.push_back(e.second->GetData().ConvertToFloat());
-  s.name = effect.GetCurrentProgram()->GetPresetName();
-  s.bank = ChunkOf(effect, false);
-  return s;
-}
+using qvtest::Snapshot;
+using qvtest::Take;
 
 inline float Value(NRV_vst& effect, long tag) { return effect.GetCurrentProgram()->GetData(tag).ConvertToFloat(); }
 
