@@ -11,15 +11,23 @@
 
 namespace qvtest {
 
+// An engine (CReverb<T> or a test's subclass of it) given its rate, quality
+// and block size in the order CReverbBase::CreateAndInit gives them.
+template <typename Engine>
+std::unique_ptr<Engine> MakeConfigured(float hostRate, long blockSize, int quality) {
+  auto engine = std::make_unique<Engine>();
+  engine->set_SampleRate(hostRate);
+  engine->set_Quality(quality);
+  engine->set_BlockSize(blockSize);
+  return engine;
+}
+
 // An engine configured as CReverbBase::CreateAndInit does it. The echo's
 // line delays are set only by set_Echo (until then the echo swallows its
 // input), so the helper pushes the echo as the effect always does.
 template <typename T>
 std::unique_ptr<CReverb<T>> MakeEngine(float hostRate, long blockSize, int quality) {
-  auto engine = std::make_unique<CReverb<T>>();
-  engine->set_SampleRate(hostRate);
-  engine->set_Quality(quality);
-  engine->set_BlockSize(blockSize);
+  auto engine = MakeConfigured<CReverb<T>>(hostRate, blockSize, quality);
   engine->set_Echo(0.0f, 300.0f);
   return engine;
 }
