@@ -1,5 +1,6 @@
 // Helpers shared by the engine tests: building configured engines, running
-// signals through them block by block, and measuring decay times.
+// signals through them block by block, and measuring decay times (the
+// impulse and the energy measure come from TestSignals.h).
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Reverb.h"
+#include "TestSignals.h"
 
 namespace qvtest {
 
@@ -37,10 +39,7 @@ struct Stereo {
 };
 
 inline Stereo Impulse(long length, float level = 1.0f) {
-  Stereo s{std::vector<float>(length, 0.0f), std::vector<float>(length, 0.0f)};
-  s.l[0] = level;
-  s.r[0] = level;
-  return s;
+  return Stereo{ImpulseSignal(length, level), ImpulseSignal(length, level)};
 }
 
 // Runs the input through the engine in blocks of `block` samples (replacing).
@@ -87,13 +86,6 @@ inline double DecayTime60(const Stereo& ir, double sampleRate, double fromDb = -
   if (count < 2) return 0.0;
   const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
   return -60.0 / slope;
-}
-
-inline double Energy(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX) {
-  double e = 0.0;
-  to = std::min(to, x.size());
-  for (size_t i = from; i < to; ++i) e += double(x[i]) * x[i];
-  return e;
 }
 
 }  // namespace qvtest
