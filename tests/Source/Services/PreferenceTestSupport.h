@@ -16,6 +16,7 @@
 
 #include "CMessageBoxPlatform.h"
 #include "CPreference.h"
+#include "FileText.h"
 #include "TemporaryFolders.h"
 
 namespace Quenvale {
@@ -45,15 +46,8 @@ namespace preftest {
 
 namespace fs = boost::filesystem;
 
-inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 // XDG_CONFIG_HOME, XDG_DATA_DIRS (two data folders) and HOME under one
 // temporary folder.
