@@ -20,6 +20,7 @@
 #include "CPreference.h"
 #include "EffectSnapshot.h"
 #include "FxpFile.h"
+#include "FxpTestBytes.h"
 #include "NRV_vst.h"
 #include "ParameterTable.h"
 #include "PreferenceTestSupport.h"
@@ -39,36 +40,9 @@ inline std::string MessageText(NR::QVR_MESSAGE n, std::string const& name = std:
   return text;
 }
 
-inline void PutBE(std::string* s, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s->push_back(char((v >> shift) & 0xFF));
-}
-
-// A header as the layout table has it; the fields can be spoiled one by one.
-struct RawHeader {
-  std::uint32_t chunkMagic = QP::kFxpChunkMagic;
-  std::uint32_t fxMagic = QP::kFxpOpaqueProgramMagic;
-  std::uint32_t fxID = QP::kFxpEffectID;
-  std::int32_t chunkSize = 0;
-  std::string Bytes(std::size_t byteSize) const {
-    std::string s;
-    PutBE(&s, chunkMagic);
-    PutBE(&s, std::uint32_t(52 + byteSize));
-    PutBE(&s, fxMagic);
-    PutBE(&s, 1);
-    PutBE(&s, fxID);
-    PutBE(&s, 1);
-    PutBE(&s, 24);
-    s.append(28, '\0');
-    PutBE(&s, std::uint32_t(chunkSize));
-    return s;
-  }
-};
-
-inline std::string FxpBytes(std::string const& chunk) {
-  RawHeader h;
-  h.chunkSize = std::int32_t(chunk.size());
-  return h.Bytes(chunk.size()) + chunk;
-}
+using fxpbytes::FxpBytes;
+using fxpbytes::PutBE;
+using fxpbytes::RawHeader;
 
 inline void WriteBytes(fs::path const& file, std::string const& bytes) { preftest::WriteFile(file.string(), bytes); }
 
