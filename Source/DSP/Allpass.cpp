@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "DelayResize.h"
+
 template <typename T>
 CAllpass<T>::CAllpass()
     : cleared(true), delay(200), coefficient(-0.5), buffer(), position(buffer), remaining(200) {}
@@ -10,14 +12,8 @@ template <typename T>
 void CAllpass<T>::set_DelayInSamples(unsigned int samples) {
   int d = static_cast<int>(std::min<unsigned int>(samples, kMaxDelay));
   if (d < kMinDelay) d = kMinDelay;
-  remaining = remaining + d - delay;
-  // A count of 0 or below means the new end lies at or behind the position.
-  if (remaining <= 0) {
-    position = buffer;
-    remaining = d;
-  }
+  ResizeDelay(buffer, kMaxDelay, delay, d, position, remaining);
   delay = d;
-  std::fill(buffer + d, buffer + kMaxDelay, T(0));
 }
 
 template <typename T>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DelayResize.h"
 #include "ThreeBandDamping.h"
 
 namespace {
@@ -43,14 +44,8 @@ template <typename T>
 void CComb<T>::set_DelayInSamples(long samples) {
   long d = std::min<long>(samples, capacity);
   if (d < kMinDelay) d = kMinDelay;
-  remaining = remaining - delay + d;
-  // A count of 0 or below means the new end lies at or behind the position.
-  if (remaining <= 0) {
-    position = buffer;
-    remaining = d;
-  }
+  ResizeDelay(buffer, capacity, delay, d, position, remaining);
   delay = static_cast<int>(d);
-  std::fill(buffer + d, buffer + capacity, T(0));
   calc_InputDamp();
 }
 

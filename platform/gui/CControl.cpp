@@ -77,6 +77,39 @@ bool CControl::checkDefaultValue(CButtonState button) {
   return true;
 }
 
+void CControl::beginDrag() {
+  dragging_ = true;
+  beginEdit();
+}
+
+CMouseEventResult CControl::endDrag() {
+  if (dragging_) {
+    dragging_ = false;
+    endEdit();
+  }
+  return kMouseEventHandled;
+}
+
+void CControl::reportDraggedValue() {
+  bounceValue();
+  if (isDirty()) {
+    valueChanged();
+    invalid();
+  }
+}
+
+bool CControl::stepValueByWheel(float step) {
+  value_ += step * getRange();
+  bounceValue();
+  if (isDirty()) {
+    invalid();
+    beginEdit();
+    valueChanged();
+    endEdit();
+  }
+  return true;
+}
+
 bool CControl::isDirty() const {
   return CView::isDirty() || oldValue_ != value_ || std::isnan(value_);
 }

@@ -78,6 +78,17 @@ class CControl : public CView {
   bool isTypeOf(const char* type) const override;
 
  protected:
+  // For the controls that follow a dragged pointer: a drag is one edit,
+  // opened by beginDrag and closed once by endDrag, however often the mouse
+  // goes up.
+  void beginDrag();
+  CMouseEventResult endDrag();
+  // Clamps a value set by the drag and, when it changed, reports and redraws.
+  void reportDraggedValue();
+  // Moves the value by step times the range, reported as one whole edit
+  // when it changed; true (the wheel was handled).
+  bool stepValueByWheel(float step);
+
   CControlListener* listener_;
   long tag_;
   float value_ = 0;
@@ -88,6 +99,7 @@ class CControl : public CView {
   float wheelInc_ = 0.1f;
   CPoint backOffset_;
   int32_t editDepth_ = 0;
+  bool dragging_ = false;
 };
 
 }  // namespace VSTGUI

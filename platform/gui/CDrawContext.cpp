@@ -113,9 +113,18 @@ CPoint CDrawContext::snap(const CPoint& p) const {
 
 void CDrawContext::strokeCurrentPath() {
   cairo_set_line_width(cr_, lineWidth_);
-  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
   setSourceColor(frameColor_);
   cairo_stroke(cr_);
+}
+
+void CDrawContext::tracePoints(const CPoint* points, int32_t count, bool snapped) {
+  for (int32_t i = 0; i < count; ++i) {
+    const CPoint p = snapped ? snap(points[i]) : points[i] + offset_;
+    if (i == 0)
+      cairo_move_to(cr_, p.x, p.y);
+    else
+      cairo_line_to(cr_, p.x, p.y);
+  }
 }
 
 void CDrawContext::lineTo(const CPoint& point) {
@@ -129,27 +138,17 @@ void CDrawContext::drawLine(const CPoint& from, const CPoint& to) {
   cairo_move_to(cr_, a.x, a.y);
   cairo_line_to(cr_, b.x, b.y);
   cairo_set_line_cap(cr_, drawMode_ == kAliasing ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_width(cr_, lineWidth_);
-  setSourceColor(frameColor_);
-  cairo_stroke(cr_);
+  strokeCurrentPath();
   end();
 }
 
 void CDrawContext::drawPolyline(const CPoint* points, int32_t count) {
   if (!points || count < 2) return;
   begin();
-  for (int32_t i = 0; i < count; ++i) {
-    const CPoint p = snap(points[i]);
-    if (i == 0)
-      cairo_move_to(cr_, p.x, p.y);
-    else
-      cairo_line_to(cr_, p.x, p.y);
-  }
+  tracePoints(points, count, true);
   cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
-  cairo_set_line_width(cr_, lineWidth_);
   cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-  setSourceColor(frameColor_);
-  cairo_stroke(cr_);
+  strokeCurrentPath();
   end();
 }
 
@@ -157,29 +156,15 @@ void CDrawContext::drawPolygon(const CPoint* points, int32_t count, CDrawStyle s
   if (!points || count < 2) return;
   begin();
   if (style != kDrawStroked) {
-    for (int32_t i = 0; i < count; ++i) {
-      const CPoint p = points[i] + offset_;
-      if (i == 0)
-        cairo_move_to(cr_, p.x, p.y);
-      else
-        cairo_line_to(cr_, p.x, p.y);
-    }
+    tracePoints(points, count, false);
     cairo_close_path(cr_);
     setSourceColor(fillColor_);
     cairo_fill(cr_);
   }
   if (style != kDrawFilled) {
-    for (int32_t i = 0; i < count; ++i) {
-      const CPoint p = snap(points[i]);
-      if (i == 0)
-        cairo_move_to(cr_, p.x, p.y);
-      else
-        cairo_line_to(cr_, p.x, p.y);
-    }
+    tracePoints(points, count, true);
     cairo_close_path(cr_);
-    cairo_set_line_width(cr_, lineWidth_);
-    setSourceColor(frameColor_);
-    cairo_stroke(cr_);
+    strokeCurrentPath();
   }
   end();
 }
@@ -198,9 +183,7 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
     const CPoint a = snap(r.getTopLeft());
     const CPoint b = snap(CPoint(r.right - 1, r.bottom - 1));
     cairo_rectangle(cr_, a.x, a.y, b.x - a.x, b.y - a.y);
-    cairo_set_line_width(cr_, lineWidth_);
-    setSourceColor(frameColor_);
-    cairo_stroke(cr_);
+    strokeCurrentPath();
   }
   end();
 }
@@ -223,11 +206,7 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
     else
       cairo_fill(cr_);
   }
-  if (style != kDrawFilled) {
-    cairo_set_line_width(cr_, lineWidth_);
-    setSourceColor(frameColor_);
-    cairo_stroke(cr_);
-  }
+  if (style != kDrawFilled) strokeCurrentPath();
   end();
 }
 

@@ -109,7 +109,11 @@ class CDrawContext {
   void begin();
   void end();
   void setSourceColor(const CColor& color);
+  // Strokes the current path with the line width and the frame colour.
   void strokeCurrentPath();
+  // Adds the points as one open path, moved by the offset and, when
+  // snapped, onto the pixel grid lines are drawn on.
+  void tracePoints(const CPoint* points, int32_t count, bool snapped);
   bool selectFont(bool antialias);
   CPoint snap(const CPoint& p) const;
 

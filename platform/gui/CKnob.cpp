@@ -109,8 +109,7 @@ CMouseEventResult CKnob::onMouseDown(CPoint& where, const CButtonState& buttons)
   linearDrag_ = (mode == kLinearMode) != ((buttons & kAlt) != 0);
   lastPoint_ = where;
   startValue_ = value_;
-  dragging_ = true;
-  beginEdit();
+  beginDrag();
   return onMouseMoved(where, buttons);
 }
 
@@ -124,36 +123,18 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const CButtonState& buttons
     CPoint local(where.x - size_.left, where.y - size_.top);
     value_ = valueFromPoint(local);
   }
-  bounceValue();
   lastPoint_ = where;
-  if (isDirty()) {
-    valueChanged();
-    invalid();
-  }
+  reportDraggedValue();
   return kMouseEventHandled;
 }
 
-CMouseEventResult CKnob::onMouseUp(CPoint&, const CButtonState&) {
-  if (dragging_) {
-    dragging_ = false;
-    endEdit();
-  }
-  return kMouseEventHandled;
-}
+CMouseEventResult CKnob::onMouseUp(CPoint&, const CButtonState&) { return endDrag(); }
 
 bool CKnob::onWheel(const CPoint&, const float& distance, const CButtonState& buttons) {
   if (!getMouseEnabled()) return false;
   float step = distance * wheelInc_;
   if (buttons & kShift) step /= 10.f;
-  value_ += step * getRange();
-  bounceValue();
-  if (isDirty()) {
-    invalid();
-    beginEdit();
-    valueChanged();
-    endEdit();
-  }
-  return true;
+  return stepValueByWheel(step);
 }
 
 bool CKnob::isTypeOf(const char* type) const {

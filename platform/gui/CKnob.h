@@ -63,7 +63,6 @@ class CKnob : public CControl {
   CPoint lastPoint_;
   float startValue_ = 0;
   bool linearDrag_ = false;
-  bool dragging_ = false;
 };
 
 class CAnimKnob : public CKnob {

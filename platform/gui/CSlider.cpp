@@ -82,8 +82,7 @@ CMouseEventResult CHorizontalSlider::onMouseDown(CPoint& where, const CButtonSta
     delta_ = widthOfSlider_ / 2;
   }
   lastPoint_ = where;
-  dragging_ = true;
-  beginEdit();
+  beginDrag();
   if (buttons & kShift) return kMouseEventHandled;
   return onMouseMoved(where, buttons);
 }
@@ -102,35 +101,17 @@ CMouseEventResult CHorizontalSlider::onMouseMoved(CPoint& where, const CButtonSt
   if (pos < 0.f) pos = 0.f;
   if (pos > 1.f) pos = 1.f;
   setValueNormalized((style_ & (kLeft | kTop)) ? pos : 1.f - pos);
-  bounceValue();
-  if (isDirty()) {
-    valueChanged();
-    invalid();
-  }
+  reportDraggedValue();
   return kMouseEventHandled;
 }
 
-CMouseEventResult CHorizontalSlider::onMouseUp(CPoint&, const CButtonState&) {
-  if (dragging_) {
-    dragging_ = false;
-    endEdit();
-  }
-  return kMouseEventHandled;
-}
+CMouseEventResult CHorizontalSlider::onMouseUp(CPoint&, const CButtonState&) { return endDrag(); }
 
 bool CHorizontalSlider::onWheel(const CPoint&, const float& distance, const CButtonState& buttons) {
   if (!getMouseEnabled()) return false;
   float step = distance * wheelInc_;
   if (buttons & kShift) step /= zoomFactor_;
-  value_ += step * getRange();
-  bounceValue();
-  if (isDirty()) {
-    invalid();
-    beginEdit();
-    valueChanged();
-    endEdit();
-  }
-  return true;
+  return stepValueByWheel(step);
 }
 
 bool CHorizontalSlider::isTypeOf(const char* type) const {

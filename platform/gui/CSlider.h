@@ -74,7 +74,6 @@ class CHorizontalSlider : public CControl {
   // drag state
   CCoord delta_ = 0;
   CPoint lastPoint_;
-  bool dragging_ = false;
 };
 
 }  // namespace VSTGUI

@@ -26,11 +26,7 @@ struct Probe : CReverb<T> {
 
 template <typename T>
 std::unique_ptr<Probe<T>> MakeProbe(float hostRate, long blockSize, int quality) {
-  auto e = std::make_unique<Probe<T>>();
-  e->set_SampleRate(hostRate);
-  e->set_Quality(quality);
-  e->set_BlockSize(blockSize);
-  return e;
+  return qvtest::MakeConfigured<Probe<T>>(hostRate, blockSize, quality);
 }
 
 Stereo Noise(long length, long burst, unsigned seed) {

@@ -1,5 +1,6 @@
 // Helpers shared by the engine tests: building configured engines, running
-// signals through them block by block, and measuring decay times.
+// signals through them block by block, and measuring decay times (the
+// impulse and the energy measure come from TestSignals.h).
 #pragma once
 
 #include <algorithm>
@@ -8,18 +9,27 @@
 #include <vector>
 
 #include "Reverb.h"
+#include "TestSignals.h"
 
 namespace qvtest {
+
+// An engine (CReverb<T> or a test's subclass of it) given its rate, quality
+// and block size in the order CReverbBase::CreateAndInit gives them.
+template <typename Engine>
+std::unique_ptr<Engine> MakeConfigured(float hostRate, long blockSize, int quality) {
+  auto engine = std::make_unique<Engine>();
+  engine->set_SampleRate(hostRate);
+  engine->set_Quality(quality);
+  engine->set_BlockSize(blockSize);
+  return engine;
+}
 
 // An engine configured as CReverbBase::CreateAndInit does it. The echo's
 // line delays are set only by set_Echo (until then the echo swallows its
 // input), so the helper pushes the echo as the effect always does.
 template <typename T>
 std::unique_ptr<CReverb<T>> MakeEngine(float hostRate, long blockSize, int quality) {
-  auto engine = std::make_unique<CReverb<T>>();
-  engine->set_SampleRate(hostRate);
-  engine->set_Quality(quality);
-  engine->set_BlockSize(blockSize);
+  auto engine = MakeConfigured<CReverb<T>>(hostRate, blockSize, quality);
   engine->set_Echo(0.0f, 300.0f);
   return engine;
 }
@@ -29,10 +39,7 @@ struct Stereo {
 };
 
 inline Stereo Impulse(long length, float level = 1.0f) {
-  Stereo s{std::vector<float>(length, 0.0f), std::vector<float>(length, 0.0f)};
-  s.l[0] = level;
-  s.r[0] = level;
-  return s;
+  return Stereo{ImpulseSignal(length, level), ImpulseSignal(length, level)};
 }
 
 // Runs the input through the engine in blocks of `block` samples (replacing).
@@ -79,13 +86,6 @@ inline double DecayTime60(const Stereo& ir, double sampleRate, double fromDb = -
   if (count < 2) return 0.0;
   const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
   return -60.0 / slope;
-}
-
-inline double Energy(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX) {
-  double e = 0.0;
-  to = std::min(to, x.size());
-  for (size_t i = from; i < to; ++i) e += double(x[i]) * x[i];
-  return e;
 }
 
 }  // namespace qvtest

@@ -2,7 +2,6 @@
 // home), a silent message box, seed files, and a snapshot of an effect.
 #pragma once
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,8 @@
 
 #include "CMessageBoxPlatform.h"
 #include "NRV_vst.h"
+#include "../support/EffectSnapshot.h"
+#include "../support/TemporaryFolders.h"
 
 namespace qvfuzz {
 
@@ -23,19 +24,10 @@ namespace fs = boost::filesystem;
 // Points XDG_CONFIG_HOME, XDG_DATA_DIRS and HOME at a fresh temporary
 // folder, removed at exit, and answers it.
 inline fs::path UseTemporaryFolders() {
-  std::string tmpl = (fs::temp_directory_path() / "qv-fuzz-XXXXXX").string();
-  static std::string root = ::mkdtemp(&tmpl[0]);
-  for (char const* sub : {"/config", "/data", "/home"}) fs::create_directories(root + sub);
-  ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  ::setenv("XDG_DATA_DIRS", (root + "/data").c_str(), 1);
-  ::setenv("HOME", (root + "/home").c_str(), 1);
-  std::atexit([] {
-    boost::system::error_code ec;
-    fs::remove_all(root, ec);
-  });
+  static qvtest::TemporaryUserFolders const folders("qv-fuzz");
   // Message boxes are counted, not shown.
   Quenvale::GUI::SetMessageBoxPresenter([](std::string const&, std::string const&) { return 0; });
-  return root;
+  return folders.path();
 }
 
 // Writes each seed as a file into $QV_FUZZ_SEED_DIR, when it is set.
@@ -50,26 +42,8 @@ inline void WriteSeeds(std::vector<std::string> const& seeds) {
   }
 }
 
-inline std::string ChunkOf(NRV_vst& effect, bool isPreset) {
-  void* data = nullptr;
-  VstInt32 const n = effect.getChunk(&data, isPreset);
-  return data && n > 0 ? std::string(static_cast<char*>(data), std::size_t(n)) : std::string();
-}
-
-// The edit buffer's exact values and name, and the whole bank as text.
-struct Snapshot {
-  std::vector<float> values;
-  std::string name, bank;
-  bool operator==(Snapshot const& o) const { return values == o.values && name == o.name && bank == o.bank; }
-};
-
-inline Snapshot Take(NRV_vst& effect) {
-  Snapshot s;
-  for (auto const& e : effect.GetCurrentProgram()->GetParameterMap())
-    s.values.push_back(e.second->GetData().ConvertToFloat());
-  s.name = effect.GetCurrentProgram()->GetPresetName();
-  s.bank = ChunkOf(effect, false);
-  return s;
-}
+using qvtest::ChunkOf;
+using qvtest::Snapshot;
+using qvtest::Take;
 
 }  // namespace qvfuzz

@@ -18,11 +18,14 @@
 #include <boost/filesystem.hpp>
 
 #include "CPreference.h"
+#include "EffectSnapshot.h"
 #include "FxpFile.h"
+#include "FxpTestBytes.h"
 #include "NRV_vst.h"
 #include "ParameterTable.h"
 #include "PreferenceTestSupport.h"
 #include "QVRMessage.h"
+#include "TemporaryFolders.h"
 
 namespace chunktest {
 
@@ -37,45 +40,13 @@ inline std::string MessageText(NR::QVR_MESSAGE n, std::string const& name = std:
   return text;
 }
 
-inline void PutBE(std::string* s, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s->push_back(char((v >> shift) & 0xFF));
-}
-
-// A header as the layout table has it; the fields can be spoiled one by one.
-struct RawHeader {
-  std::uint32_t chunkMagic = QP::kFxpChunkMagic;
-  std::uint32_t fxMagic = QP::kFxpOpaqueProgramMagic;
-  std::uint32_t fxID = QP::kFxpEffectID;
-  std::int32_t chunkSize = 0;
-  std::string Bytes(std::size_t byteSize) const {
-    std::string s;
-    PutBE(&s, chunkMagic);
-    PutBE(&s, std::uint32_t(52 + byteSize));
-    PutBE(&s, fxMagic);
-    PutBE(&s, 1);
-    PutBE(&s, fxID);
-    PutBE(&s, 1);
-    PutBE(&s, 24);
-    s.append(28, '\0');
-    PutBE(&s, std::uint32_t(chunkSize));
-    return s;
-  }
-};
-
-inline std::string FxpBytes(std::string const& chunk) {
-  RawHeader h;
-  h.chunkSize = std::int32_t(chunk.size());
-  return h.Bytes(chunk.size()) + chunk;
-}
+using fxpbytes::FxpBytes;
+using fxpbytes::PutBE;
+using fxpbytes::RawHeader;
 
 inline void WriteBytes(fs::path const& file, std::string const& bytes) { preftest::WriteFile(file.string(), bytes); }
 
-// The effect's program chunk or bank chunk, copied.
-inline std::string ChunkOf(NRV_vst& effect, bool isPreset) {
-  void* data = nullptr;
-  VstInt32 const n = effect.getChunk(&data, isPreset);
-  return data && n > 0 ? std::string(static_cast<char*>(data), std::size_t(n)) : std::string();
-}
+using qvtest::ChunkOf;
 
 inline int SetChunkText(NRV_vst& effect, std::string const& text, bool isPreset) {
   std::vector<char> copy(text.begin(), text.end());
@@ -83,21 +54,8 @@ inline int SetChunkText(NRV_vst& effect, std::string const& text, bool isPreset)
 }
 
 // Every value of the edit buffer, exactly, and the whole bank as text.
-struct Snapshot {
-  std::vector<float> values;
-  std::string name;
-  std::string bank;
-  bool operator==(Snapshot const& o) const { return values == o.values && name == o.name && bank == o.bank; }
-};
-
-inline Snapshot Take(NRV_vst& effect) {
-  Snapshot s;
-  for (auto const& e : effect.GetCurrentProgram()->GetParameterMap())
-    s.values.push_back(e.second->GetData().ConvertToFloat());
-  s.name = effect.GetCurrentProgram()->GetPresetName();
-  s.bank = ChunkOf(effect, false);
-  return s;
-}
+using qvtest::Snapshot;
+using qvtest::Take;
 
 inline float Value(NRV_vst& effect, long tag) { return effect.GetCurrentProgram()->GetData(tag).ConvertToFloat(); }
 
@@ -117,8 +75,7 @@ class ChunkFixture : public ::testing::Test {
  protected:
   ChunkFixture() {
     preftest::TemporaryFolders& shared = SharedFolders();
-    std::string tmpl = shared.root() + "/test-XXXXXX";
-    root = ::mkdtemp(&tmpl[0]);
+    root = qvtest::MakeTemporaryFolder("test", shared.path());
     user = root / "user presets";
     files = root / "files";
     fs::create_directories(user);

@@ -16,36 +16,23 @@
 
 #include <boost/filesystem.hpp>
 
+#include "FileText.h"
 #include "FxpFile.h"
+#include "FxpTestBytes.h"
+#include "TemporaryFolders.h"
 
 namespace fs = boost::filesystem;
 using namespace Quenvale::Persistence;
 
 namespace {
 
-std::string Read(fs::path const& f) {
-  std::ifstream in(f.string(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void Write(fs::path const& f, std::string const& bytes) {
-  std::ofstream out(f.string(), std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-void PutBE(std::string* s, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s->push_back(char((v >> shift) & 0xFF));
-}
+std::string Read(fs::path const& f) { return qvtest::ReadFile(f.string()); }
+void Write(fs::path const& f, std::string const& bytes) { qvtest::WriteFile(f.string(), bytes); }
 std::string Header(std::uint32_t id, std::int32_t chunkSize) {
-  std::string s;
-  PutBE(&s, kFxpChunkMagic);
-  PutBE(&s, 52 + std::uint32_t(chunkSize));
-  PutBE(&s, kFxpOpaqueProgramMagic);
-  PutBE(&s, 1);
-  PutBE(&s, id);
-  PutBE(&s, 1);
-  PutBE(&s, 24);
-  s.append(28, '\0');
-  PutBE(&s, std::uint32_t(chunkSize));
-  return s;
+  fxpbytes::RawHeader h;
+  h.fxID = id;
+  h.chunkSize = chunkSize;
+  return h.Bytes(std::uint32_t(chunkSize));
 }
 // A chunk that begins as the writer's chunks do, n bytes long.
 std::string ChunkOfSize(std::size_t n) {
@@ -57,8 +44,7 @@ std::string ChunkOfSize(std::size_t n) {
 class FxpFileTest : public ::testing::Test {
  protected:
   FxpFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "qv-fxp-XXXXXX").string();
-    dir = ::mkdtemp(&tmpl[0]);
+    dir = qvtest::MakeTemporaryFolder("qv-fxp");
   }
   ~FxpFileTest() override {
     boost::system::error_code ec;

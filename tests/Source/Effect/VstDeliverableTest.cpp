@@ -11,6 +11,7 @@
 #include <boost/filesystem.hpp>
 
 #include "TemporaryUserFolders.h"
+#include "TestSignals.h"
 #include "aeffectx.h"
 
 #ifndef QV_VST_MODULE_PATH
@@ -104,17 +105,7 @@ class VstDeliverable : public ::testing::Test {
 };
 Module* VstDeliverable::module_ = nullptr;
 
-std::vector<float> Impulse(std::size_t length) {
-  std::vector<float> x(length, 0.f);
-  x[0] = 1.f;
-  return x;
-}
-
-double Energy(std::vector<float> const& x, std::size_t from, std::size_t to) {
-  double e = 0;
-  for (std::size_t i = from; i < to && i < x.size(); ++i) e += double(x[i]) * x[i];
-  return e;
-}
+using qvtest::Energy;
 
 TEST_F(VstDeliverable, AHostAnsweringVersionZeroGetsNoEffect) {
   EXPECT_EQ(nullptr, module_->create(&OldHostCallback));
@@ -209,7 +200,7 @@ TEST_F(VstDeliverable, AudioIsCopiedUntilResumeThenReverberated) {
 
   p.start(44100.f, 512);
   std::size_t const length = 44100 * 3;
-  std::vector<float> out = p.run(Impulse(length), 512);
+  std::vector<float> out = p.run(qvtest::ImpulseSignal(length), 512);
   for (std::size_t i = 0; i < length; ++i) ASSERT_TRUE(std::isfinite(out[i])) << i;
   double const early = Energy(out, 0, 22050);
   double const late = Energy(out, 2 * 44100, 3 * 44100);
@@ -245,7 +236,7 @@ TEST_F(VstDeliverable, TwoInstancesDoNotDisturbEachOther) {
   EXPECT_NE(a.get(3), b.get(3));
   for (Plugin const* p : {&a, &b, &alone}) p->start(48000.f, 256);
   // b interleaved with a gives what the same settings give alone.
-  std::vector<float> input = Impulse(256 * 188);
+  std::vector<float> input = qvtest::ImpulseSignal(256 * 188);
   std::vector<float> l = input, r = input, lb = input, rb = input;
   std::vector<float> oa(input.size()), oa2(input.size()), ob(input.size()), ob2(input.size());
   for (std::size_t done = 0; done < input.size(); done += 256) {
@@ -263,7 +254,7 @@ TEST_F(VstDeliverable, TwoInstancesDoNotDisturbEachOther) {
 
 TEST_F(VstDeliverable, TwoCopiesOfTheModuleLiveSideBySide) {
   fxtest::TemporaryUserFolders folder;
-  std::string const copy = folder.root + "/QVR_VST_copy.so";
+  std::string const copy = folder.path() + "/QVR_VST_copy.so";
   boost::filesystem::copy_file(QV_VST_MODULE_PATH, copy);
   auto* second = new Module(copy);
   ASSERT_TRUE(second->loaded()) << ::dlerror();
@@ -273,13 +264,13 @@ TEST_F(VstDeliverable, TwoCopiesOfTheModuleLiveSideBySide) {
     Plugin other(*second);
     other.set(3, 0.9f);
     other.start(44100.f, 128);
-    other.run(Impulse(4096), 128);
+    other.run(qvtest::ImpulseSignal(4096), 128);
   }
   delete second;  // unloading one copy leaves the other working
   first.set(3, 0.3f);
   EXPECT_NEAR(0.3f, first.get(3), 1e-6f);
   first.start(44100.f, 128);
-  std::vector<float> out = first.run(Impulse(8192), 128);
+  std::vector<float> out = first.run(qvtest::ImpulseSignal(8192), 128);
   EXPECT_GT(Energy(out, 0, out.size()), 0.0);
 }
 

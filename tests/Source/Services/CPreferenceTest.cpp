@@ -124,7 +124,7 @@ TEST_F(PreferenceTest, FirstRunPointsTheFactoryFolderAtTheLocalBranch) {
   const std::string local = folders_.makeLocalBranch(folders_.data2);
   // A folder named like the default in the working folder must not count.
   const fs::path cwd = fs::current_path();
-  fs::current_path(folders_.root());
+  fs::current_path(folders_.path());
   fs::create_directory("not set");
   auto store = MakeStore();
   fs::current_path(cwd);
@@ -168,7 +168,7 @@ TEST_F(PreferenceTest, LocalSeedIsCopiedAndMissingKeysFollowInRowOrder) {
 
 TEST_F(PreferenceTest, FactoryFolderFixUpOnlyReplacesFoldersThatDoNotExist) {
   const std::string local = folders_.makeLocalBranch(folders_.data1);
-  const std::string existing = folders_.root() + "/factory";
+  const std::string existing = folders_.path() + "/factory";
   fs::create_directories(existing);
   const struct {
     std::string presetPath;  // element as stored
@@ -365,7 +365,7 @@ TEST_F(PreferenceTest, WriteProtectedFileGivesTheBoxAndLosesNothing) {
 
 TEST_F(PreferenceTest, SavingKeepsTheFilesPermissionsAndLinks) {
   folders_.writeUserFile(File(kCompleteChildren));
-  const std::string real = folders_.root() + "/elsewhere.xml";
+  const std::string real = folders_.path() + "/elsewhere.xml";
   fs::rename(folders_.userFile(), real);
   fs::create_symlink(real, folders_.userFile());
   ::chmod(real.c_str(), 0600);

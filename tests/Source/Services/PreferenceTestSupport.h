@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <fstream>
@@ -17,6 +16,8 @@
 
 #include "CMessageBoxPlatform.h"
 #include "CPreference.h"
+#include "FileText.h"
+#include "TemporaryFolders.h"
 
 namespace Quenvale {
 namespace Persistence {
@@ -45,53 +46,32 @@ namespace preftest {
 
 namespace fs = boost::filesystem;
 
-inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
-inline void WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// XDG_CONFIG_HOME, XDG_DATA_DIRS and HOME under one temporary folder.
-class TemporaryFolders {
+// XDG_CONFIG_HOME, XDG_DATA_DIRS (two data folders) and HOME under one
+// temporary folder.
+class TemporaryFolders : public qvtest::TemporaryUserFolders {
  public:
-  TemporaryFolders() {
-    std::string tmpl = (fs::temp_directory_path() / "qv-preference-XXXXXX").string();
-    root_ = ::mkdtemp(&tmpl[0]);
-    config = root_ + "/config";
-    data1 = root_ + "/data1";
-    data2 = root_ + "/data2";
-    home = root_ + "/home";
-    for (const std::string* d : {&config, &data1, &data2, &home}) fs::create_directories(*d);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (data1 + ":" + data2).c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
-  }
+  TemporaryFolders()
+      : qvtest::TemporaryUserFolders("qv-preference", {"data1", "data2"}), data1(data[0]), data2(data[1]) {}
   ~TemporaryFolders() {
     boost::system::error_code ec;
     fs::permissions(userFile(), fs::owner_read | fs::owner_write, ec);
-    fs::remove_all(root_, ec);
   }
   std::string userBranch() const { return config + "/Quenvale/Reverb/"; }
   std::string userFile() const { return userBranch() + "Preference.xml"; }
   // Makes <data>/Quenvale/Reverb and answers its branch text.
-  std::string makeLocalBranch(const std::string& data) const {
-    fs::create_directories(data + "/Quenvale/Reverb");
-    return data + "/Quenvale/Reverb/";
+  std::string makeLocalBranch(const std::string& folder) const {
+    fs::create_directories(folder + "/Quenvale/Reverb");
+    return folder + "/Quenvale/Reverb/";
   }
   void writeUserFile(const std::string& text) const {
     fs::create_directories(userBranch());
     WriteFile(userFile(), text);
   }
-  const std::string& root() const { return root_; }
 
-  std::string config, data1, data2, home;
-
- private:
-  std::string root_;
+  const std::string data1, data2;
 };
 
 struct ShownBox {

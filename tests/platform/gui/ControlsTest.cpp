@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "GuiTestSupport.h"
+#include "TemporaryFolders.h"
 
 using namespace VSTGUI;
 
@@ -123,16 +124,14 @@ TEST_F(Controls, KnobAngleAndValueAgree) {
 TEST_F(Controls, SliderWithoutFreeClickNeedsTheHandle) {
   guitest::RecordingListener listener(&log);
   // Track from x 10 to 110 for a handle 20 by 20.
-  char templ[] = "/tmp/qv_gui_slider_XXXXXX";
-  const std::string folder = mkdtemp(templ);
+  const std::string folder = qvtest::MakeTemporaryFolder("qv-gui-slider");
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
   cairo_surface_write_to_png(image, (folder + "/handle.png").c_str());
   cairo_surface_destroy(image);
   CBitmap::setResourceFolder(folder);
   auto* handle = new CBitmap(CResourceDescription("handle.png"));
   CBitmap::setResourceFolder(".");
-  unlink((folder + "/handle.png").c_str());
-  rmdir(folder.c_str());
+  qvtest::RemoveFolder(folder);
   ASSERT_EQ(handle->getWidth(), 20);
   auto* slider = new CHorizontalSlider(CRect(10, 10, 130, 30), &listener, 3, 10, 110, handle, nullptr);
   handle->forget();

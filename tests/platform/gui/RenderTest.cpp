@@ -7,16 +7,11 @@
 #include <fstream>
 
 #include "GuiTestSupport.h"
+#include "TemporaryFolders.h"
 
 using namespace VSTGUI;
 
 namespace {
-
-std::string makeTempFolder() {
-  char templ[] = "/tmp/qv_gui_render_XXXXXX";
-  const char* dir = mkdtemp(templ);
-  return dir ? dir : "";
-}
 
 // A PNG of w x h whose top half is colour a and bottom half colour b.
 void writeTwoColourPng(const std::string& path, int w, int h, CColor a, CColor b) {
@@ -114,7 +109,8 @@ TEST_F(Render, InvalidUtf8TextStillRenders) {
 }
 
 TEST_F(Render, PngImagesLoadAndDrawFromAnOffset) {
-  const std::string folder = makeTempFolder();
+  const qvtest::TemporaryFolder temporary("qv-gui-render");
+  const std::string& folder = temporary.path();
   ASSERT_FALSE(folder.empty());
   writeTwoColourPng(folder + "/bmp10028.png", 20, 40, kRedCColor, kGreenCColor);
   CBitmap::setResourceFolder(folder);
@@ -138,9 +134,6 @@ TEST_F(Render, PngImagesLoadAndDrawFromAnOffset) {
   EXPECT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(back), 200);
   cairo_surface_destroy(back);
-  std::remove(png.c_str());
-  std::remove((folder + "/bmp10028.png").c_str());
-  rmdir(folder.c_str());
   CBitmap::setResourceFolder(".");
 }
 

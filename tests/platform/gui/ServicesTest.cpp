@@ -9,16 +9,11 @@
 
 #include "GuiTestSupport.h"
 #include "PlatformServices.h"
+#include "TemporaryFolders.h"
 
 using namespace VSTGUI;
 
 namespace {
-
-std::string makeTempFolder() {
-  char templ[] = "/tmp/qv_gui_services_XXXXXX";
-  const char* dir = mkdtemp(templ);
-  return dir ? dir : "";
-}
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
@@ -44,7 +39,8 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
 }
 
 TEST(FolderListing, ListsVisibleFilesAndRealFoldersOnly) {
-  const std::string dir = makeTempFolder();
+  const qvtest::TemporaryFolder temporary("qv-gui-services");
+  const std::string& dir = temporary.path();
   ASSERT_FALSE(dir.empty());
   touch(dir + "/x.fxp");
   touch(dir + "/.hidden.fxp");
@@ -62,15 +58,11 @@ TEST(FolderListing, ListsVisibleFilesAndRealFoldersOnly) {
   EXPECT_EQ(names, (std::vector<std::string>{"link.fxp", "sub/", "x.fxp"}));
   EXPECT_FALSE(PlatformListFolder(dir + "/missing", items));
   EXPECT_TRUE(items.empty());
-
-  for (const char* n : {"/x.fxp", "/.hidden.fxp", "/loop", "/link.fxp", "/broken.fxp"}) unlink((dir + n).c_str());
-  rmdir((dir + "/sub").c_str());
-  rmdir((dir + "/.hiddenfolder").c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(OpenURL, TheAddressIsOneArgumentAndNeverAShellCommand) {
-  const std::string dir = makeTempFolder();
+  const qvtest::TemporaryFolder temporary("qv-gui-services");
+  const std::string& dir = temporary.path();
   ASSERT_FALSE(dir.empty());
   const std::string script = dir + "/opener";
   const std::string out = dir + "/args";
@@ -97,9 +89,6 @@ TEST(OpenURL, TheAddressIsOneArgumentAndNeverAShellCommand) {
   PlatformSetURLOpener(dir + "/no-such-program");
   EXPECT_FALSE(PlatformOpenURL("https://example.com"));  // a failure, not a crash
   PlatformSetURLOpener("xdg-open");
-  unlink(out.c_str());
-  unlink(script.c_str());
-  rmdir(dir.c_str());
 }
 
 }  // namespace
