@@ -37,7 +37,6 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/AU/Info.plist.in ${QV_AU_BUNDLE_DIR}/
 add_library(QVR_AU MODULE ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVReverbAUEntry.cpp)
 # TinyXML goes in as a static copy, so that its global setting stays this
 # module's own (see the VST deliverable).
-find_library(QV_TINYXML_STATIC NAMES libtinyxml.a)
 # The archive comes after every library that reads XML (the effect core and
 # the property lists), so that it resolves all their uses.
 target_link_libraries(QVR_AU PRIVATE qv_au_adapter qv_core qv_platform_cf)

@@ -13,7 +13,6 @@ add_library(QVR_VST MODULE
 # own. Listed right after qv_core, the archive resolves every use before the
 # shared library comes in, and --as-needed then drops that. (Debian's static
 # Boost.Filesystem is not position-independent; Boost stays shared.)
-find_library(QV_TINYXML_STATIC NAMES libtinyxml.a)
 target_link_libraries(QVR_VST PRIVATE qv_core)
 if(QV_TINYXML_STATIC)
   target_link_libraries(QVR_VST PRIVATE ${QV_TINYXML_STATIC})
