@@ -27,3 +27,37 @@ function(qv_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${name}.path CONTENT "$<TARGET_FILE:${name}>\n")
 endfunction()
+
+# qv_add_exports_test(<test name> <module target> <symbol>...)
+#
+# The module's dynamic symbol table defines exactly the given symbols.
+function(qv_add_exports_test name module)
+  string(REPLACE ";" "\\;" expected "${ARGN}")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${module}> -DNM=${CMAKE_NM}
+            "-DEXPECTED=${expected}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+endfunction()
+
+# qv_seal_deliverable(<module target> <version script>)
+#
+# A plug-in module keeps everything of ours to itself: a static copy of
+# TinyXML (so that its global setting, the white-space condensing the
+# preference store turns off, stays the module's own; listed after the
+# libraries that read XML, the archive resolves every use before the shared
+# library comes in, and --as-needed then drops that), a version script that
+# exports only the entries, and --exclude-libs for the static libraries.
+# Outside sanitizer and fuzz builds (whose runtimes live in the host
+# executable) every symbol must resolve inside the module or its shared
+# libraries. Debian's static Boost.Filesystem is not position-independent, so
+# Boost stays shared.
+function(qv_seal_deliverable target map)
+  if(QV_TINYXML_STATIC)
+    target_link_libraries(${target} PRIVATE ${QV_TINYXML_STATIC})
+    target_link_options(${target} PRIVATE -Wl,--as-needed)
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--exclude-libs,ALL)
+  if(NOT QV_SANITIZE AND NOT QV_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

@@ -35,24 +35,10 @@ file(MAKE_DIRECTORY ${QV_AU_BUNDLE_DIR}/Contents/Resources)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/AU/Info.plist.in ${QV_AU_BUNDLE_DIR}/Contents/Info.plist @ONLY)
 
 add_library(QVR_AU MODULE ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVReverbAUEntry.cpp)
-# TinyXML goes in as a static copy, so that its global setting stays this
-# module's own (see the VST deliverable).
-# The archive comes after every library that reads XML (the effect core and
-# the property lists), so that it resolves all their uses.
 target_link_libraries(QVR_AU PRIVATE qv_au_adapter qv_core qv_platform_cf)
-if(QV_TINYXML_STATIC)
-  target_link_libraries(QVR_AU PRIVATE ${QV_TINYXML_STATIC})
-  target_link_options(QVR_AU PRIVATE -Wl,--as-needed)
-endif()
 set_target_properties(QVR_AU PROPERTIES
   PREFIX ""
   SUFFIX ".so"
   OUTPUT_NAME "QVR_AU"
-  LIBRARY_OUTPUT_DIRECTORY ${QV_AU_BUNDLE_DIR}/Contents/x86_64-linux
-  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/QVR_AU.map)
-target_link_options(QVR_AU PRIVATE
-  -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/QVR_AU.map
-  -Wl,--exclude-libs,ALL)
-if(NOT QV_SANITIZE AND NOT QV_FUZZ)
-  target_link_options(QVR_AU PRIVATE -Wl,--no-undefined)
-endif()
+  LIBRARY_OUTPUT_DIRECTORY ${QV_AU_BUNDLE_DIR}/Contents/x86_64-linux)
+qv_seal_deliverable(QVR_AU ${CMAKE_CURRENT_SOURCE_DIR}/cmake/QVR_AU.map)

@@ -15,9 +15,7 @@ target_compile_definitions(test_vst_deliverable PRIVATE "QV_VST_MODULE_PATH=\"$<
 add_dependencies(test_vst_deliverable QVR_VST)
 
 # Its dynamic symbol table exports the entry and nothing else.
-add_test(NAME test_vst_exports
-  COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:QVR_VST> -DNM=${CMAKE_NM}
-          -P ${_qv_effect_tests}/CheckExports.cmake)
+qv_add_exports_test(test_vst_exports QVR_VST VSTPluginMain main main_macho)
 
 # The effect under load from several threads; the region functions are
 # wrapped so that the test sees which region each audio-thread enter meets.

@@ -1,5 +1,5 @@
-# cmake -DMODULE=<file> -DNM=<nm> -P CheckExports.cmake
-# The deliverable's dynamic symbol table defines the plug-in entry and nothing else.
+# cmake -DMODULE=<file> -DNM=<nm> "-DEXPECTED=<name;name...>" -P CheckExports.cmake
+# A deliverable's dynamic symbol table defines exactly the expected entries.
 execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -13,7 +13,8 @@ foreach(line IN LISTS lines)
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-set(expected VSTPluginMain main main_macho)
+set(expected ${EXPECTED})
+list(SORT expected)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported: ${names}; expected: ${expected}")
 endif()
