@@ -1,7 +1,11 @@
 // The whole plug-in through its exported entry, as a host drives it: the
 // realtime factor (seconds of audio per second of CPU) at each quality, and
-// beside it, in the same run, Debian's `sox reverb` on the same input as a
-// reference figure.
+// beside it, in the same run and on the same input, Dragonfly Room Reverb
+// (Debian's dragonfly-reverb-vst, when installed; QV_BENCH_PEER names another
+// VST 2 plug-in file) and Debian's `sox reverb` as reference figures. With
+// QV_BENCH_BASELINE naming another build of this plug-in, that build is
+// measured too, so that two builds compare in one run. A summary at the end
+// gives each factor and our CPU cost as a share of the peer's.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <spawn.h>
@@ -14,6 +18,8 @@
 #include <cstdio>
 #include <ctime>
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,14 +55,38 @@ const Input& input() {
   return in;
 }
 
-void BM_PluginRealtimeFactor(benchmark::State& state) {
-  qvhost::VstPlugin plugin(QV_VST_PLUGIN_PATH);
+const char* const kQualityNames[3] = {"lo", "normal", "ultra"};
+
+// Seconds of audio and of CPU, summed over every run of one measurement.
+struct Tally {
+  double audio = 0, cpu = 0;
+  double factor() const { return cpu > 0 ? audio / cpu : 0; }
+};
+std::map<std::string, Tally>& tallies() {
+  static std::map<std::string, Tally> t;
+  return t;
+}
+
+const char* peerPath() {
+  const char* p = std::getenv("QV_BENCH_PEER");
+  return p && *p ? p : "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
+}
+
+bool readable(const char* path) { return path && access(path, R_OK) == 0; }
+
+// Runs the input through the plug-in at `path` in kBlock blocks and records
+// the CPU time under `name`. quality < 0 leaves the plug-in's own settings.
+void MeasurePlugin(benchmark::State& state, const char* path, const std::string& name, int quality) {
+  if (!readable(path)) {
+    state.SkipWithError("plug-in not installed");
+    return;
+  }
+  qvhost::VstPlugin plugin(path);
   if (!plugin.ok()) {
     state.SkipWithError(plugin.error().c_str());
     return;
   }
-  const int quality = int(state.range(0));
-  plugin.setParam(kQualityParameter, float(quality) / 2.f);
+  if (quality >= 0) plugin.setParam(kQualityParameter, float(quality) / 2.f);
   plugin.start(float(kRate), kBlock);
   const Input& in = input();
   std::vector<float> outL(kBlock), outR(kBlock), inL(kBlock), inR(kBlock);
@@ -76,9 +106,33 @@ void BM_PluginRealtimeFactor(benchmark::State& state) {
     cpuSeconds += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
   }
   state.counters["realtime_factor"] = double(kSeconds) * double(state.iterations()) / cpuSeconds;
-  state.SetLabel(quality == 0 ? "quality lo" : quality == 1 ? "quality normal" : "quality ultra");
+  Tally& t = tallies()[name];
+  t.audio += double(kSeconds) * double(state.iterations());
+  t.cpu += cpuSeconds;
+  state.SetLabel(name);
+}
+
+void BM_PluginRealtimeFactor(benchmark::State& state) {
+  const int quality = int(state.range(0));
+  MeasurePlugin(state, QV_VST_PLUGIN_PATH, std::string("quality ") + kQualityNames[quality], quality);
 }
 BENCHMARK(BM_PluginRealtimeFactor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Another build of this plug-in, for a before-and-after comparison.
+void BM_BaselineRealtimeFactor(benchmark::State& state) {
+  const int quality = int(state.range(0));
+  const char* path = std::getenv("QV_BENCH_BASELINE");
+  if (!path || !*path) {
+    state.SkipWithError("QV_BENCH_BASELINE not set");
+    return;
+  }
+  MeasurePlugin(state, path, std::string("baseline quality ") + kQualityNames[quality], quality);
+}
+BENCHMARK(BM_BaselineRealtimeFactor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The peer, with its own default settings.
+void BM_PeerRealtimeFactor(benchmark::State& state) { MeasurePlugin(state, peerPath(), "peer", -1); }
+BENCHMARK(BM_PeerRealtimeFactor)->Unit(benchmark::kMillisecond);
 
 std::string writeInputFile() {
   char path[] = "/tmp/qv-bench-XXXXXX.wav";
@@ -141,6 +195,27 @@ void BM_SoxReverbReference(benchmark::State& state) {
 }
 BENCHMARK(BM_SoxReverbReference)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+void PrintSummary() {
+  const auto& t = tallies();
+  if (t.empty()) return;
+  std::printf("\nrealtime factors (seconds of audio per CPU second, summed over all runs):\n");
+  const auto peer = t.find("peer");
+  const double peerFactor = peer != t.end() ? peer->second.factor() : 0;
+  for (const auto& [name, tally] : t) {
+    std::printf("  %-26s %8.1fx", name.c_str(), tally.factor());
+    if (peerFactor > 0 && name != "peer") std::printf("   CPU %.2f of the peer's", peerFactor / tally.factor());
+    std::printf("\n");
+  }
+  if (peerFactor > 0) std::printf("  (peer: %s)\n", peerPath());
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}

@@ -1,0 +1,300 @@
+// The vectorised block functions give, to the bit, what the plain per-sample
+// units give (the copies in reference/, namespace qvref): each unit on its
+// own over random settings, and the whole engine at every quality, in both
+// precisions, at every vector level this processor has (each forced in turn),
+// for block sizes 1, 64, 333, 512 and 8192.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Reverb.h"
+#include "ReverbTestSupport.h"
+#include "VectorUnits.h"
+#include "reference/ReferenceEngine.h"
+
+namespace {
+
+using QVDSP::VectorLevel;
+
+constexpr long kBlockSizes[] = {1, 64, 333, 512, 8192};
+
+const char* LevelName(VectorLevel level) { return level == VectorLevel::kAVX2 ? "AVX2" : "SSE2"; }
+
+// Runs `body` once per vector level this processor has, that level forced.
+template <typename Body>
+void ForEachLevel(Body&& body) {
+  for (VectorLevel level : {VectorLevel::kSSE2, VectorLevel::kAVX2}) {
+    if (static_cast<int>(level) > static_cast<int>(QVDSP::ProcessorVectorLevel())) {
+      std::printf("this processor has no %s: that level is not tested here\n", LevelName(level));
+      continue;
+    }
+    QVDSP::ForceVectorLevelForTesting(level);
+    SCOPED_TRACE(LevelName(level));
+    body(level);
+    QVDSP::ClearVectorLevelForTesting();
+  }
+}
+
+// Index of the first element whose bits differ, or -1.
+template <typename T>
+long FirstDifference(const T* a, const T* b, long n) {
+  for (long i = 0; i < n; ++i)
+    if (std::memcmp(a + i, b + i, sizeof(T)) != 0) return i;
+  return -1;
+}
+
+template <typename T>
+void ExpectSameBits(const std::vector<T>& a, const std::vector<T>& b, const std::string& what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  const long at = FirstDifference(a.data(), b.data(), static_cast<long>(a.size()));
+  ASSERT_EQ(at, -1) << what << ": first difference at " << at << ": " << a[at] << " vs " << b[at];
+}
+
+template <typename T>
+class FastPathExact : public ::testing::Test {};
+using SampleTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(FastPathExact, SampleTypes);
+
+// ---------------------------------------------------------------------------
+// Comb bank
+
+// The same combs twice, the product's and the reference's, reading two rings
+// that are fed the same signal.
+template <typename T>
+struct CombPair {
+  static constexpr long kRing = 30000;
+  std::vector<std::unique_ptr<CComb<T>>> fast;
+  std::vector<std::unique_ptr<qvref::CComb<T>>> plain;
+  std::vector<T> ringFast[2], ringPlain[2];
+  long write = kRing - 1;  // the same index in both rings
+
+  CombPair(int count, std::mt19937& gen) {
+    for (int side = 0; side < 2; ++side) {
+      ringFast[side].assign(kRing, T(0));
+      ringPlain[side].assign(kRing, T(0));
+    }
+    for (int k = 0; k < count; ++k) {
+      // Delays down to the shortest allowed, so that chunks get short too.
+      const long delay = k % 7 == 3 ? std::uniform_int_distribution<long>(10, 40)(gen)
+                                    : std::uniform_int_distribution<long>(10, 3300)(gen);
+      const int inputDelay = std::uniform_int_distribution<int>(0, 12000)(gen);
+      std::uniform_real_distribution<double> u(0.0, 1.0);
+      const double lowPole = -0.99 + 1.98 * u(gen), highPole = -0.99 + 1.98 * u(gen);
+      const double hi = 0.99 + 0.0099 * u(gen), mid = 0.99 + 0.0099 * u(gen), lo = 0.99 + 0.0099 * u(gen);
+      const double offset = u(gen), shortFactor = u(gen);
+      auto setUp = [&](auto& c, std::vector<T>* ring) {
+        c.set_DelayInSamples(delay);
+        c.ring = ring[k & 1].data();
+        c.nextRingLength = kRing;
+        c.set_InputDelay(inputDelay, ring[k & 1].data() + write);
+        c.set_3BandDamping(lowPole, highPole, hi, mid, lo);
+        c.inputOffset = offset;
+        c.shortFactor = shortFactor;
+        c.calc_InputDamp();
+      };
+      fast.push_back(std::make_unique<CComb<T>>(4000));
+      plain.push_back(std::make_unique<qvref::CComb<T>>(4000));
+      setUp(*fast.back(), ringFast);
+      setUp(*plain.back(), ringPlain);
+    }
+  }
+
+  void Feed(long n, std::mt19937& gen, bool silent) {
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (long j = 0; j < n; ++j) {
+      for (int side = 0; side < 2; ++side) {
+        const T x = silent ? T(0) : static_cast<T>(noise(gen));
+        ringFast[side][write] = x;
+        ringPlain[side][write] = x;
+      }
+      write = write == 0 ? kRing - 1 : write - 1;
+    }
+  }
+};
+
+TYPED_TEST(FastPathExact, CombBankMatchesThePlainCombsOneAfterTheOther) {
+  using T = TypeParam;
+  ForEachLevel([](VectorLevel) {
+    for (long block : kBlockSizes) {
+      for (int count : {1, 3, 8, 13, 46, 80}) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", combs " + std::to_string(count));
+        std::mt19937 gen(static_cast<unsigned>(1000 * block + count));
+        CombPair<T> pair(count, gen);
+        if (count > 3) {
+          pair.fast[2]->delay = 0;  // a silent comb in the list
+          pair.plain[2]->delay = 0;
+        }
+        std::vector<QVDSP::CombLane<T>> lanes(count), scratch(count);
+        const long total = std::max(3 * block, 20000L);
+        std::vector<T> outFast[2], outPlain[2];
+        for (long done = 0; done < total; done += block) {
+          const long n = std::min(block, total - done);
+          pair.Feed(n, gen, done > total / 2);
+          for (int side = 0; side < 2; ++side) {
+            outFast[side].assign(n, T(0.125));
+            outPlain[side].assign(n, T(0.125));
+          }
+          for (int k = 0; k < count; ++k) {
+            const int side = (k & 2) ? 1 - (k & 1) : (k & 1);
+            pair.plain[k]->Do3BandComb(outPlain[side].data(), n);
+            lanes[k] = {pair.fast[k].get(), outFast[side].data()};
+          }
+          QVDSP::RunCombBank(lanes.data(), count, n, scratch.data());
+          for (int side = 0; side < 2; ++side) ExpectSameBits(outFast[side], outPlain[side], "output");
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+        for (int k = 0; k < count; ++k) {
+          const CComb<T>& f = *pair.fast[k];
+          const qvref::CComb<T>& p = *pair.plain[k];
+          EXPECT_EQ(0, std::memcmp(&f.state1, &p.state1, sizeof(T)));
+          EXPECT_EQ(0, std::memcmp(&f.state2, &p.state2, sizeof(T)));
+          EXPECT_EQ(f.remaining, p.remaining);
+          EXPECT_EQ(f.position - f.buffer, p.position - p.buffer);
+          EXPECT_EQ(f.ringRead - f.ring, p.ringRead - p.ring);
+          EXPECT_EQ(-1, FirstDifference(f.buffer, p.buffer, f.capacity));
+        }
+      }
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The whole engine
+
+// One random parameter set, pushed alike into any engine.
+struct Settings {
+  float decay, dry, wet;
+  int type;
+  float lowMid, midHigh, hiRatio, midRatio, loRatio;
+  float size, attack, spread, diffusion, density, echo, echoSize, predelay, width, modulation;
+  float loCut, hiCut;
+  bool loCutOn, hiCutOn, dryOn, wetOn;
+
+  static Settings Draw(std::mt19937& gen) {
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    Settings s;
+    s.decay = 0.1f + 12.0f * u(gen) * u(gen);
+    s.dry = u(gen);
+    s.wet = 0.2f + 0.8f * u(gen);
+    s.type = std::uniform_int_distribution<int>(0, 12)(gen);
+    s.lowMid = 50.0f + 950.0f * u(gen);
+    s.midHigh = 1000.0f + 9000.0f * u(gen);
+    s.hiRatio = 0.05f + 1.5f * u(gen);
+    s.midRatio = 0.05f + 1.5f * u(gen);
+    s.loRatio = 0.05f + 1.5f * u(gen);
+    if (u(gen) < 0.2f) s.hiRatio = 0.05f;  // a band switched off
+    s.size = u(gen);
+    s.attack = u(gen);
+    s.spread = u(gen);
+    s.diffusion = u(gen);
+    s.density = u(gen);
+    s.echo = u(gen) < 0.3f ? 0.0f : u(gen);
+    s.echoSize = 50.0f + 700.0f * u(gen);
+    s.predelay = u(gen) < 0.3f ? 0.0f : 200.0f * u(gen);
+    s.width = u(gen);
+    s.modulation = u(gen) < 0.3f ? 0.0f : u(gen);
+    s.loCut = 20.0f + 480.0f * u(gen);
+    s.hiCut = 2000.0f + 14000.0f * u(gen);
+    s.loCutOn = u(gen) < 0.5f;
+    s.hiCutOn = u(gen) < 0.7f;
+    s.dryOn = u(gen) < 0.8f;
+    s.wetOn = u(gen) < 0.9f;
+    return s;
+  }
+
+  void Apply(CReverbBase& e) const {
+    e.set_Type(type);
+    e.set_DecayInSec(decay);
+    e.set_DryLevel(dry);
+    e.set_WetLevel(wet);
+    e.set_Damping(lowMid, midHigh, hiRatio, midRatio, loRatio);
+    e.set_RoomSize(size);
+    e.set_Attack(attack);
+    e.set_Spread(spread);
+    e.set_Diffusion(diffusion);
+    e.set_Density(density);
+    e.set_Echo(echo, echoSize);
+    e.set_Predelay(predelay);
+    e.set_RoomWidth(width);
+    e.set_Modulation(modulation);
+    e.set_PostEQFreq(loCut, hiCut);
+    e.set_PostEQOnOff(loCutOn, hiCutOn);
+    e.set_DryLevelEnable(dryOn);
+    e.set_WetLevelEnable(wetOn);
+  }
+};
+
+// Noise, a pause, an impulse and the tail of both.
+qvtest::Stereo TestInput(long length, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+  qvtest::Stereo in{std::vector<float>(length, 0.0f), std::vector<float>(length, 0.0f)};
+  for (long i = 0; i < length / 4; ++i) {
+    in.l[i] = noise(gen);
+    in.r[i] = noise(gen);
+  }
+  in.l[length / 3] = 1.0f;
+  in.r[length / 3 + 17] = -1.0f;
+  return in;
+}
+
+// Runs both engines block by block over the input; halfway, a second
+// parameter set arrives between two blocks.
+void RunAndCompare(CReverbBase& fast, CReverbBase& plain, const qvtest::Stereo& in, long block, bool replacing,
+                   const Settings& later) {
+  const long length = static_cast<long>(in.l.size());
+  std::vector<float> fastL(length, 0.25f), fastR(length, 0.25f), plainL(length, 0.25f), plainR(length, 0.25f);
+  std::vector<float> inL(block), inR(block);
+  bool changed = false;
+  for (long start = 0; start < length; start += block) {
+    const long n = std::min(block, length - start);
+    if (!changed && start >= length / 2) {
+      later.Apply(fast);
+      later.Apply(plain);
+      changed = true;
+    }
+    for (CReverbBase* e : {&fast, &plain}) {
+      std::copy(in.l.begin() + start, in.l.begin() + start + n, inL.begin());
+      std::copy(in.r.begin() + start, in.r.begin() + start + n, inR.begin());
+      float* ins[2] = {inL.data(), inR.data()};
+      std::vector<float>& l = e == &fast ? fastL : plainL;
+      std::vector<float>& r = e == &fast ? fastR : plainR;
+      float* outs[2] = {l.data() + start, r.data() + start};
+      e->DoReverb(ins, outs, n, replacing);
+    }
+  }
+  ExpectSameBits(fastL, plainL, "left output");
+  ExpectSameBits(fastR, plainR, "right output");
+}
+
+TYPED_TEST(FastPathExact, EngineMatchesThePlainEngineAtEveryQuality) {
+  using T = TypeParam;
+  ForEachLevel([](VectorLevel) {
+    for (int quality : {0, 1, 2}) {
+      for (long block : kBlockSizes) {
+        for (unsigned set = 0; set < 3; ++set) {
+          const unsigned seed = 7919u * quality + 104729u * static_cast<unsigned>(block) + set;
+          std::mt19937 gen(seed);
+          const Settings first = Settings::Draw(gen), later = Settings::Draw(gen);
+          const float hostRate = set == 2 ? 48000.0f : 44100.0f;
+          const bool replacing = set != 1;
+          SCOPED_TRACE("quality " + std::to_string(quality) + ", block " + std::to_string(block) + ", set " +
+                       std::to_string(set));
+          auto fast = qvtest::MakeConfigured<CReverb<T>>(hostRate, block, quality);
+          auto plain = qvtest::MakeConfigured<qvref::CReverb<T>>(hostRate, block, quality);
+          first.Apply(*fast);
+          first.Apply(*plain);
+          RunAndCompare(*fast, *plain, TestInput(static_cast<long>(hostRate * 1.5f), seed), block, replacing, later);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  });
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Schroeder allpass with its delay memory inside the object, so that changing
+// its delay never allocates.
+#pragma once
+
+template <typename T>
+class CAllpass {
+ public:
+  static constexpr int kMaxDelay = 2200;
+  static constexpr int kMinDelay = 10;
+
+  CAllpass();
+  virtual ~CAllpass() {}
+  CAllpass(const CAllpass&) = delete;
+  CAllpass& operator=(const CAllpass&) = delete;
+
+  // Delay of 10 to 2200 samples. A running allpass keeps its position unless
+  // the new delay ends at or before it.
+  void set_DelayInSamples(unsigned int samples);
+  // (-g + z^-D) / (1 - g z^-D), g = coefficient, D = delay; out may be in.
+  void DoAllpassReplace(T* in, T* out, long n);
+
+  // Working members; owners write `coefficient` directly and clear the
+  // allpass by zeroing `buffer` and setting `cleared`.
+  bool cleared;
+  int delay;
+  double coefficient;
+  T buffer[kMaxDelay];
+  T* position;     // element read and rewritten this sample
+  long remaining;  // samples until position returns to the buffer start
+};
+
+extern template class CAllpass<float>;
+extern template class CAllpass<double>;

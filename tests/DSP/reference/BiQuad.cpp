@@ -1,0 +1,126 @@
+#include "BiQuad.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Single-precision value of pi, as the cut-off warping uses it.
+constexpr double kPi = 3.1415927410125732;
+constexpr double kTiny = 1e-34;
+
+template <typename T>
+inline T FlushTiny(T v) {
+  return (v > T(-kTiny) && v < T(kTiny)) ? T(0) : v;
+}
+}  // namespace
+
+template <typename T>
+CBiQuad<T>::CBiQuad()
+    : state1(0), state2(0), period(1.0 / 44100.0), b0(1), b1(0), b2(0), a1(0), a2(0),
+      changePending(0), scratch(), oldCoefficients(), oldState1(0), oldState2(0) {}
+
+template <typename T>
+void CBiQuad<T>::ParamChange() {
+  if (!changePending) {
+    oldCoefficients[0] = b0;
+    oldCoefficients[1] = b1;
+    oldCoefficients[2] = b2;
+    oldCoefficients[3] = a1;
+    oldCoefficients[4] = a2;
+    oldState1 = state1;
+    oldState2 = state2;
+  }
+  changePending = 1;
+}
+
+template <typename T>
+void CBiQuad<T>::SetUp(double frequency, double d, bool lowPass) {
+  ParamChange();
+  const double fc = std::min(0.499 / period, frequency);
+  const double K = std::tan(fc * kPi * period);
+  const double K2 = K * K;
+  const double D = 1.0 + d * K + K2;
+  if (lowPass) {
+    b0 = b2 = static_cast<T>(K2 / D);
+    b1 = static_cast<T>(2.0 * K2 / D);
+  } else {
+    b0 = b2 = static_cast<T>(1.0 / D);
+    b1 = static_cast<T>(-2.0 / D);
+  }
+  a1 = static_cast<T>(2.0 * (1.0 - K2) / D);
+  a2 = static_cast<T>(-(1.0 - d * K + K2) / D);
+}
+
+template <typename T>
+void CBiQuad<T>::set_TP2(double frequency, double d) {
+  SetUp(frequency, d, true);
+}
+
+template <typename T>
+void CBiQuad<T>::set_HP2(double frequency, double d) {
+  SetUp(frequency, d, false);
+}
+
+namespace {
+// One direct-form-II run over n samples with the given coefficients and states.
+template <typename T, typename In>
+inline void RunFilter(const In* in, T* out, long n, const T b0, const T b1, const T b2,
+                      const T a1, const T a2, T& s1io, T& s2io) {
+  T s1 = s1io, s2 = s2io;
+  for (long i = 0; i < n; ++i) {
+    const T w = static_cast<T>(in[i]) + a1 * s1 + a2 * s2;
+    out[i] = b0 * w + b1 * s1 + b2 * s2;
+    s2 = s1;
+    s1 = w;
+  }
+  s1io = s1;
+  s2io = s2;
+}
+}  // namespace
+
+template <typename T>
+template <typename In>
+void CBiQuad<T>::Process(const In* in, T* out, long n) {
+  if (n < 0) n = 0;
+  if (changePending) {
+    const long N = std::min<long>(n, kCrossfadeLength);
+    // The old filter runs first, so that in-place processing reads the input.
+    if (n > 0)
+      RunFilter(in, scratch, N, oldCoefficients[0], oldCoefficients[1], oldCoefficients[2],
+                oldCoefficients[3], oldCoefficients[4], oldState1, oldState2);
+    RunFilter(in, out, n, b0, b1, b2, a1, a2, state1, state2);
+    const long head = std::min<long>(n, kOldFilterLength);
+    for (long i = 0; i < head; ++i) out[i] = scratch[i];
+    const long M = N - kOldFilterLength;
+    for (long i = 0; i < M; ++i) {
+      const T fadeIn = static_cast<T>(i) / static_cast<T>(M);
+      const T fadeOut = static_cast<T>(M - i) / static_cast<T>(M);
+      out[kOldFilterLength + i] = fadeIn * out[kOldFilterLength + i] + fadeOut * scratch[kOldFilterLength + i];
+    }
+    changePending = 0;
+  } else {
+    RunFilter(in, out, n, b0, b1, b2, a1, a2, state1, state2);
+  }
+  state1 = FlushTiny(state1);
+  oldState1 = FlushTiny(oldState1);
+}
+
+template <typename T>
+void CBiQuad<T>::DoBiQuad(T* in, T* out, long n) {
+  Process(in, out, n);
+}
+
+template <typename T>
+void CBiQuad<T>::DoBiQuad2(float* in, T* out, long n) {
+  Process(in, out, n);
+}
+
+template <typename T>
+void CBiQuad<T>::Reset() {
+  std::fill(scratch, scratch + kScratchSize, T(0));
+  oldState1 = oldState2 = T(0);
+  state1 = state2 = T(0);
+}
+
+template class CBiQuad<float>;
+template class CBiQuad<double>;

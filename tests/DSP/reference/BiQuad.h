@@ -1,0 +1,50 @@
+// Second-order filter in direct form II with low-pass and high-pass set-ups
+// and a click-free coefficient change: the first block after a change starts
+// with the filter that ran before it and crossfades to the new one.
+#pragma once
+
+template <typename T>
+class CBiQuad {
+ public:
+  CBiQuad();
+  virtual ~CBiQuad() {}
+
+  // Low-pass and high-pass set-ups; d = 1/Q. The cut-off is limited to 0.499
+  // times the sample rate 1/period.
+  void set_TP2(double frequency, double d);
+  void set_HP2(double frequency, double d);
+
+  // Keeps the filter that runs now as the crossfade source of the next block
+  // (only the first change before a block does so) and marks a change.
+  void ParamChange();
+
+  // Filters n samples; out may be in.
+  void DoBiQuad(T* in, T* out, long n);
+  // The same with float input.
+  void DoBiQuad2(float* in, T* out, long n);
+
+  // Forgets the audio history: crossfade scratch, old states and both states.
+  void Reset();
+
+  // Working members; owners write `period` directly.
+  T state1, state2;  // w[n-1], w[n-2]
+  double period;     // sample period, seconds
+  // Transfer function (b0 + b1 z^-1 + b2 z^-2) / (1 - a1 z^-1 - a2 z^-2).
+  T b0, b1, b2, a1, a2;
+  int changePending;
+  static constexpr int kScratchSize = 45;
+  static constexpr int kCrossfadeLength = 40;
+  static constexpr int kOldFilterLength = 10;
+  T scratch[kScratchSize];
+  // The filter that ran before the last change: b0, b1, b2, a1, a2.
+  T oldCoefficients[5];
+  T oldState1, oldState2;
+
+ private:
+  void SetUp(double frequency, double d, bool lowPass);
+  template <typename In>
+  void Process(const In* in, T* out, long n);
+};
+
+extern template class CBiQuad<float>;
+extern template class CBiQuad<double>;

@@ -1,0 +1,151 @@
+#include "Comb.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DelayResize.h"
+#include "ThreeBandDamping.h"
+
+namespace {
+constexpr double kTiny = 1e-34;
+
+template <typename T>
+inline T FlushTiny(T v) {
+  return (v > T(-kTiny) && v < T(kTiny)) ? T(0) : v;
+}
+
+// The loop input x * gain + y, formed in double for both sample types.
+template <typename T>
+inline T LoopInput(T x, double gain, T y) {
+  return static_cast<T>(static_cast<double>(x) * gain + static_cast<double>(y));
+}
+}  // namespace
+
+template <typename T>
+CComb<T>::CComb(long capacity_)
+    : cleared(true), inputPending(true), delay(0), capacity(0), buffer(nullptr), position(nullptr),
+      ring(nullptr), ringRead(nullptr), ringLength(0), nextRingRead(nullptr), nextRingLength(0),
+      inputDelay(0), inputGain(1.0), inputOffset(1.0), shortFactor(0.0), shortThreshold(3000),
+      maxGain(0.9), state1(0), state2(0), d1(0), d2(0), c0(0), c1(0), c2(0), remaining(0) {
+  if (capacity_ < kMinDelay) capacity_ = kMinDelay;
+  buffer = new T[capacity_]();
+  capacity = static_cast<int>(capacity_);
+  delay = capacity;
+  remaining = capacity;
+  position = buffer;
+}
+
+template <typename T>
+CComb<T>::~CComb() {
+  delete[] buffer;
+}
+
+template <typename T>
+void CComb<T>::set_DelayInSamples(long samples) {
+  long d = std::min<long>(samples, capacity);
+  if (d < kMinDelay) d = kMinDelay;
+  ResizeDelay(buffer, capacity, delay, d, position, remaining);
+  delay = static_cast<int>(d);
+  calc_InputDamp();
+}
+
+template <typename T>
+void CComb<T>::set_InputDelay(int samples, T volatile* writePosition) {
+  if (samples < 0 || delay <= 0) samples = 0;
+  const int reduced = samples - samples % (delay > 0 ? delay : 1);
+  T* write = const_cast<T*>(writePosition);
+  if (write && ring && nextRingLength > 0) {
+    long offset = reduced % nextRingLength;
+    T* read = write + offset;
+    if (read >= ring + nextRingLength) read -= nextRingLength;
+    nextRingRead = read;
+  }
+  // Without a ring the engine derives the read position from inputDelay when
+  // it attaches one.
+  inputDelay = reduced;
+  inputPending = true;
+  calc_InputDamp();
+}
+
+template <typename T>
+void CComb<T>::calc_InputDamp() {
+  inputGain = std::pow(maxGain, inputDelay) + inputOffset;
+  if (delay < shortThreshold) {
+    const double c = 0.25 + 0.75 * (1.0 - shortFactor);
+    inputGain *= c + delay * (1.0 - c) / shortThreshold;
+  }
+}
+
+template <typename T>
+void CComb<T>::set_3BandDamping(double lowPole, double highPole, double highGain, double midGain,
+                                double lowGain) {
+  maxGain = std::max(lowGain, std::max(highGain, midGain));
+  calc_InputDamp();
+  const QVDSP::ThreeBandCoefficients k =
+      QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, delay);
+  c0 = static_cast<T>(k.c0);
+  c1 = static_cast<T>(k.c1);
+  c2 = static_cast<T>(k.c2);
+  d1 = static_cast<T>(k.d1);
+  d2 = static_cast<T>(k.d2);
+  state1 = state2 = T(0);
+}
+
+template <typename T>
+void CComb<T>::Do3BandComb(T* out, long n) {
+  if (inputPending) {
+    ringRead = nextRingRead;
+    ringLength = nextRingLength;
+    inputPending = false;
+  }
+  if (delay == 0) return;
+  // An unattached comb has nothing to read.
+  if (!ring || !ringRead || ringLength <= 0) return;
+
+  const double gain = inputGain;
+  const T k0 = c0, k1 = c1, k2 = c2, e1 = d1, e2 = d2;
+  T s1 = state1, s2 = state2;
+  T* pos = position;
+  long left = remaining;
+  T* rd = ringRead;
+  T* const ringStart = ring;
+  const long rlen = ringLength;
+
+  long i = 0;
+  while (i < n) {
+    if (left <= 0) {
+      pos = buffer;
+      left = delay;
+    }
+    // Run up to the next wrap of the loop buffer or of the ring.
+    const long ringLeft = static_cast<long>(rd - ringStart) + 1;
+    const long run = std::min(std::min(left, ringLeft), n - i);
+    T* o = out + i;
+    for (long j = 0; j < run; ++j) {
+      const T y = pos[j];
+      o[j] += y;
+      const T v = LoopInput(rd[-j], gain, y) - e1 * s1 - e2 * s2;
+      pos[j] = -(k0 * v + k1 * s1 + k2 * s2);
+      s2 = s1;
+      s1 = v;
+    }
+    i += run;
+    pos += run;
+    left -= run;
+    rd -= run;
+    if (rd < ringStart) rd += rlen;
+    if (left == 0) {
+      pos = buffer;
+      left = delay;
+    }
+  }
+  position = pos;
+  remaining = left;
+  ringRead = rd;
+  state1 = FlushTiny(s1);
+  state2 = FlushTiny(s2);
+  cleared = false;
+}
+
+template class CComb<float>;
+template class CComb<double>;

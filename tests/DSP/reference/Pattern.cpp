@@ -1,0 +1,434 @@
+#include "Pattern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "PatternTables.h"
+
+namespace {
+
+// Stage thresholds of the density: a stage runs above its threshold.
+constexpr double kStageOn[3] = {0.2, 0.4, 0.6};
+
+// Smallest argument of the spread logarithm. Spreads down to 0.01 would make
+// it zero or negative (infinite or NaN levels); the engine's own spreads never
+// come near it.
+constexpr double kMinSpreadArgument = 1e-6;
+
+void copySamples(const void* from, void* to, long n, std::size_t sampleSize) {
+  if (from != to && n > 0) {
+    std::memmove(to, from, static_cast<std::size_t>(n) * sampleSize);
+  }
+}
+
+// Truncates a frame count, kept inside what the ring can hold (a NaN or a
+// negative count gives 0).
+long toFrames(double frames, long maxFrames) {
+  if (!(frames > 0.0)) {
+    return 0;
+  }
+  if (frames >= static_cast<double>(maxFrames)) {
+    return maxFrames;
+  }
+  return static_cast<long>(frames);
+}
+
+}  // namespace
+
+template <typename T>
+CPattern<T>::CPattern() : ring{} {
+  for (auto& a : allpass) {
+    a = std::make_unique<CAllpass<T>>();
+  }
+  position = ring;
+  set_ReflectionPattern(0);
+  for (int part = 0; part <= 4; ++part) {
+    CalcParams(part);
+  }
+  suspend();
+}
+
+template <typename T>
+CPattern<T>::~CPattern() {
+  for (auto& a : allpass) {
+    a.reset();
+  }
+  DeleteBuffers();
+}
+
+template <typename T>
+void CPattern<T>::set_ReflectionPattern(int pattern) {
+  rowCount = 0;
+  shortestTime = 10000.0;
+  longestTime = 0.0;
+  const int p = std::clamp(pattern, 0, kPatternCount - 1);
+  for (int k = 0; k < kRows; ++k) {
+    const double* r = c_Patterns[p][k];
+    if (r[0] == 0.0 || r[3] == 0.0) {
+      break;
+    }
+    leftRows[k] = Row{r[0], r[1], r[2]};
+    rightRows[k] = Row{r[3], r[4], r[5]};
+    longestTime = std::max(longestTime, std::max(r[0], r[3]));
+    shortestTime = std::min(shortestTime, std::min(r[0], r[3]));
+    ++rowCount;
+  }
+  position = ring;
+  for (int k = rowCount; k < kRows; ++k) {
+    leftRows[k] = Row{};
+    rightRows[k] = Row{};
+  }
+  for (int part = 0; part <= 3; ++part) {
+    CalcParams(part);
+  }
+  scaleFactor = c_PatternScaleFactor[p];
+}
+
+template <typename T>
+void CPattern<T>::set_RoomSize(double size) {
+  roomScale = 0.05 + 0.95 * std::clamp(size, 0.0, 1.0);
+  CalcParams(0);
+  CalcParams(1);
+  CalcParams(3);
+}
+
+template <typename T>
+void CPattern<T>::set_Density(double value) {
+  density = std::clamp(value, 0.0, 1.0);
+  for (int stage = 0; stage < 3; ++stage) {
+    if (density <= kStageOn[stage]) {
+      clearAllpass(2 * stage);
+      clearAllpass(2 * stage + 1);
+    }
+  }
+}
+
+template <typename T>
+void CPattern<T>::set_SampleRate(double rate) {
+  sampleRate = rate;
+  position = ring;
+  CalcParams(0);
+  CalcParams(1);
+  CalcParams(4);
+  CalcParams(3);
+}
+
+template <typename T>
+bool CPattern<T>::set_BlockSize(long n) {
+  if (n <= 0) {
+    return false;
+  }
+  // All new buffers exist before the old ones go; a failure throws and frees
+  // whatever was made so far.
+  std::unique_ptr<T[]> fresh[kAllpassCount];
+  for (auto& b : fresh) {
+    b = std::make_unique<T[]>(static_cast<std::size_t>(n));
+  }
+  for (int i = 0; i < kAllpassCount; ++i) {
+    diffusion[i] = std::move(fresh[i]);
+  }
+  blockSize = n;
+  return true;
+}
+
+template <typename T>
+bool CPattern<T>::isDiffusionPufferValid() const {
+  for (const auto& b : diffusion) {
+    if (!b) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename T>
+void CPattern<T>::DeleteBuffers() {
+  for (auto& b : diffusion) {
+    b.reset();
+  }
+}
+
+template <typename T>
+void CPattern<T>::suspend() {
+  std::fill(std::begin(ring), std::end(ring), T(0));
+  for (int i = 0; i < kAllpassCount; ++i) {
+    clearAllpass(i);
+  }
+  if (isDiffusionPufferValid() && blockSize > 0) {
+    for (auto& b : diffusion) {
+      std::fill(b.get(), b.get() + blockSize, T(0));
+    }
+  }
+}
+
+template <typename T>
+void CPattern<T>::CalcParams(int part) {
+  switch (part) {
+    case 0:
+      placeTaps();
+      break;
+    case 1:
+      calcLevels();
+      break;
+    case 2:
+      calcPans();
+      break;
+    case 3:
+      calcTapGains();
+      break;
+    case 4:
+      calcDiffusionDelays();
+      break;
+    default:
+      break;
+  }
+}
+
+template <typename T>
+double CPattern<T>::panconvert(double pan) const {
+  const double w = panWidth;
+  if (w < 1.0) {
+    return 0.5 + (pan - 0.5) * std::sqrt(std::max(w, 0.0));
+  }
+  if (pan < 0.5) {
+    return pan * (2.0 - w);
+  }
+  return 1.0 - (2.0 - w) * (1.0 - pan);
+}
+
+template <typename T>
+void CPattern<T>::DoPattern(T* inL, T* inR, T* outL, T* outR, long n) {
+  if (n <= 0) {
+    return;
+  }
+  if (!isDiffusionPufferValid()) {
+    copySamples(inL, outL, n, sizeof(T));
+    copySamples(inR, outR, n, sizeof(T));
+    return;
+  }
+  // A block longer than the diffusion buffers runs in buffer-sized pieces;
+  // every step is sample by sample, so the result is the same.
+  for (long done = 0; done < n;) {
+    const long m = std::min(n - done, blockSize);
+    processChunk(inL + done, inR + done, outL + done, outR + done, m);
+    done += m;
+  }
+}
+
+template <typename T>
+void CPattern<T>::getReflections(Quenvale::NRV_Reverb::ReflectionStruct* list) const {
+  if (list == nullptr) {
+    return;
+  }
+  const double scale = scaleFactor;
+  for (int k = 0; k < rowCount; ++k) {
+    list->append(static_cast<float>(leftRows[k].timeMs * roomScale),
+                 static_cast<float>(scale * std::fabs(leftRows[k].gain * leftLevel[k])));
+    list->append(static_cast<float>(rightRows[k].timeMs * roomScale),
+                 static_cast<float>(scale * std::fabs(rightRows[k].gain * rightLevel[k])));
+  }
+}
+
+template <typename T>
+typename CPattern<T>::TapInfo CPattern<T>::get_Tap(int k) const {
+  return TapInfo{framesAhead(leftTap[k]), framesAhead(rightTap[k]), leftLevel[k], rightLevel[k],
+                 leftPan[k],              rightPan[k],              gainLL[k],    gainLR[k],
+                 gainRL[k],               gainRR[k]};
+}
+
+template <typename T>
+long CPattern<T>::framesAhead(const T* tap) const {
+  const long frames = activeEnd_ / 2;
+  return ((tap - position) / 2 + frames) % frames;
+}
+
+template <typename T>
+void CPattern<T>::clearAllpass(int i) {
+  CAllpass<T>& a = *allpass[i];
+  std::fill(std::begin(a.buffer), std::end(a.buffer), T(0));
+  a.cleared = true;
+}
+
+template <typename T>
+void CPattern<T>::placeTaps() {
+  // Whatever is pending in the ring moves with the read position to the ring
+  // start, so that a new room size keeps the reflections already on their way;
+  // the taps are then placed from there.
+  if (position != ring) {
+    std::rotate(ring, position, ring + activeEnd_);
+    position = ring;
+  }
+  const long maxFrames = ringLength / 2 - 1;
+  const long farthest = toFrames(longestTime * 0.001 * sampleRate * roomScale, maxFrames);
+  activeEnd_ = 2 * farthest + 2;
+  const T* end = ring + activeEnd_;
+  auto place = [&](const Row& row) {
+    const long offset = std::min(toFrames(roomScale * row.timeMs * 0.001 * sampleRate, maxFrames), farthest);
+    T* tap = position + 2 * offset;
+    if (tap >= end) {
+      tap -= activeEnd_;
+    }
+    return tap;
+  };
+  for (int k = 0; k < kRows; ++k) {
+    leftTap[k] = place(leftRows[k]);
+    rightTap[k] = place(rightRows[k]);
+  }
+  third = rowCount / 3;
+  twoThirds = 2 * third;
+  std::fill(ring + activeEnd_, ring + ringLength, T(0));
+}
+
+template <typename T>
+void CPattern<T>::calcLevels() {
+  if (rowCount == 0) {
+    return;
+  }
+  const double s = std::clamp(spreadFactor, 0.0, 1.0);
+  const double d = decayFactor;
+  const double L = std::log(std::max(0.2 * s - 0.002, kMinSpreadArgument));
+  const double p = 1.2 - 0.2 * d;
+  const double B = L / (shortestTime + longestTime);
+  const double A = -L / (longestTime / shortestTime + 1.0);
+  const double G = 1.0 + 0.8 * (1.0 - std::sqrt(s));
+  for (int k = 0; k < kRows; ++k) {
+    if (k < rowCount) {
+      const double sign = (k % 2 == 0) ? 1.0 : -1.0;
+      leftLevel[k] = sign * G * leftRows[k].gain * std::exp(A + B * std::pow(leftRows[k].timeMs, p));
+      rightLevel[k] = sign * G * rightRows[k].gain * std::exp(A + B * std::pow(rightRows[k].timeMs, p));
+    } else {
+      leftLevel[k] = 0.0;
+      rightLevel[k] = 0.0;
+    }
+  }
+}
+
+template <typename T>
+void CPattern<T>::calcPans() {
+  for (int k = 0; k < kRows; ++k) {
+    leftPan[k] = panconvert(leftRows[k].pan);
+    rightPan[k] = panconvert(rightRows[k].pan);
+  }
+}
+
+template <typename T>
+void CPattern<T>::calcTapGains() {
+  for (int k = 0; k < kRows; ++k) {
+    gainLL[k] = static_cast<T>((1.0 - leftPan[k]) * leftLevel[k]);
+    gainLR[k] = static_cast<T>(leftPan[k] * leftLevel[k]);
+    gainRL[k] = static_cast<T>((1.0 - rightPan[k]) * rightLevel[k]);
+    gainRR[k] = static_cast<T>(rightPan[k] * rightLevel[k]);
+  }
+}
+
+template <typename T>
+void CPattern<T>::calcDiffusionDelays() {
+  for (int i = 1; i <= kAllpassCount; ++i) {
+    CAllpass<T>& a = *allpass[i - 1];
+    a.coefficient = -0.6;
+    // (7 - i) x 80 samples at 44100 Hz, scaled to the rate. Multiplying before
+    // dividing keeps whole results whole (480 at 44100 Hz, not 479).
+    double samples = (7 - i) * 80.0 * sampleRate / 44100.0;
+    samples = std::clamp(std::isnan(samples) ? 0.0 : samples, 0.0, static_cast<double>(CAllpass<T>::kMaxDelay));
+    a.set_DelayInSamples(static_cast<unsigned int>(samples));
+  }
+}
+
+template <typename T>
+void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
+  T* source[2] = {inL, inR};
+  for (int stage = 0; stage < 3; ++stage) {
+    for (int side = 0; side < 2; ++side) {
+      const int i = 2 * stage + side;
+      T* target = diffusion[i].get();
+      if (density > kStageOn[stage]) {
+        allpass[i]->DoAllpassReplace(source[side], target, n);
+      } else {
+        copySamples(source[side], target, n, sizeof(T));
+      }
+      source[side] = target;
+    }
+  }
+}
+
+template <typename T>
+void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
+  runDiffusion(inL, inR, n);
+
+  // Rows below a third read stage 1, up to two thirds stage 2, the rest stage
+  // 3; with fewer than three rows every row reads stage 2.
+  const T* srcL[kRows];
+  const T* srcR[kRows];
+  for (int j = 0; j < rowCount; ++j) {
+    const int stage = (third == 0) ? 1 : (j < third ? 0 : (j < twoThirds ? 1 : 2));
+    srcL[j] = diffusion[2 * stage].get();
+    srcR[j] = diffusion[2 * stage + 1].get();
+  }
+
+  // Work on local copies (they cannot alias the ring), in runs during which
+  // no tap and not the read position reaches the end of the active part.
+  const long end = activeEnd_;
+  const int rows = rowCount;
+  T gLL[kRows], gLR[kRows], gRL[kRows], gRR[kRows];
+  long lTap[kRows], rTap[kRows];  // element indices into the ring
+  for (int j = 0; j < rows; ++j) {
+    gLL[j] = gainLL[j];
+    gLR[j] = gainLR[j];
+    gRL[j] = gainRL[j];
+    gRR[j] = gainRR[j];
+    lTap[j] = leftTap[j] - ring;
+    rTap[j] = rightTap[j] - ring;
+  }
+  long pos = position - ring;
+  const double direct = directGain;
+
+  for (long i = 0; i < n;) {
+    long run = std::min(n - i, (end - pos) / 2);
+    for (int j = 0; j < rows; ++j) {
+      run = std::min(run, std::min(end - lTap[j], end - rTap[j]) / 2);
+    }
+    T* const out = ring + pos;
+    for (long s = 0; s < run; ++s) {
+      const long e = 2 * s;
+      const long at = i + s;
+      for (int j = 0; j < rows; ++j) {
+        const T eL = srcL[j][at];
+        const T eR = srcR[j][at];
+        T* const l = ring + lTap[j] + e;
+        l[0] += gLL[j] * eL;
+        l[1] += gLR[j] * eL;
+        T* const r = ring + rTap[j] + e;
+        r[0] += gRL[j] * eR;
+        r[1] += gRR[j] * eR;
+      }
+      // The output sums are formed in double.
+      outL[at] = static_cast<T>(direct * static_cast<double>(inL[at]) + static_cast<double>(out[e]));
+      outR[at] = static_cast<T>(direct * static_cast<double>(inR[at]) + static_cast<double>(out[e + 1]));
+      out[e] = T(0);
+      out[e + 1] = T(0);
+    }
+    i += run;
+    const auto advance = [&](long& index) {
+      index += 2 * run;
+      if (index == end) {
+        index = 0;
+      }
+    };
+    advance(pos);
+    for (int j = 0; j < rows; ++j) {
+      advance(lTap[j]);
+      advance(rTap[j]);
+    }
+  }
+
+  position = ring + pos;
+  for (int j = 0; j < rows; ++j) {
+    leftTap[j] = ring + lTap[j];
+    rightTap[j] = ring + rTap[j];
+  }
+}
+
+template class CPattern<float>;
+template class CPattern<double>;

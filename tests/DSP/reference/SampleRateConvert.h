@@ -1,0 +1,59 @@
+// One channel's conversion between the host's rate and the engine's rate:
+// 4-point cubic interpolation at a fractional read position, with an
+// anti-alias low-pass at the higher rate when the rate goes down. The output
+// side passes its samples through a small ring, so that every block yields
+// exactly the host's block of samples at a fixed latency.
+#pragma once
+
+#include "BiQuad.h"
+
+template <typename T>
+class CSampleRateConvert {
+ public:
+  static constexpr long kHistory = 4;
+
+  CSampleRateConvert();
+  virtual ~CSampleRateConvert();
+  CSampleRateConvert(const CSampleRateConvert&) = delete;
+  CSampleRateConvert& operator=(const CSampleRateConvert&) = delete;
+
+  // Sets the filter for the two rates, the step, and restarts the phase.
+  void set_AntiAlias();
+  // Largest input block and the output block; allocates the buffers
+  // (std::bad_alloc propagates) and leaves the converter inactive.
+  bool set_BlockSize(long inCount, long outCount);
+  void ResetBuffers();
+  void DeleteBuffers();
+  // n host samples in; returns the number of internal samples written.
+  long DoConvertInput(float* in, T* out, long n);
+  // nIn internal samples in; nOut host samples added into out.
+  void DoConvertOutput(T* in, float* out, long nIn, long nOut);
+
+  // Working members; the engine writes `active`, `sourceRate` and
+  // `targetRate` directly, then calls set_AntiAlias().
+  bool active;
+  double sourceRate;
+  double targetRate;
+  double step;   // sourceRate / targetRate
+  double phase;  // read position in the work buffer, source samples
+  T* work;       // kHistory history samples, then the block
+  float* ring;   // output ring
+  long ringLength;
+  float* ringWrite;
+  float* ringRead;
+  float* ringEnd;
+  long workLength;   // input block + 10
+  long outputBlock;
+  long latency;      // int(targetRate / 12000 + 0.5) + 1
+  CBiQuad<T>* antiAlias;
+
+ private:
+  // Interpolates the block held in work[kHistory..kHistory+n-1]; each result
+  // goes to sink(j, value). Returns the count.
+  template <typename Sink>
+  long Interpolate(long n, Sink sink);
+  long UsableCount(long n) const;
+};
+
+extern template class CSampleRateConvert<float>;
+extern template class CSampleRateConvert<double>;
