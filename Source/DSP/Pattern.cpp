@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "PatternTables.h"
+#include "VectorUnits.h"
 
 namespace {
 
@@ -353,6 +354,98 @@ void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
   }
 }
 
+namespace {
+
+// One tap of a run: the ring frame it writes next, its source and its gains
+// into the frame's left and right element.
+template <typename T>
+struct TapRun {
+  long index;  // element index of the frame's left element
+  const T* source;
+  T toLeft, toRight;
+};
+
+// ring[2s] += toLeft x e[s], ring[2s + 1] += toRight x e[s] for s below n.
+template <typename T, int W>
+QV_ALWAYS_INLINE void AddTap(T* ring, const T* e, T toLeft, T toRight, long n) {
+  using V = typename QVDSP::Vec<T, W>::type;  // W elements: W / 2 frames
+  constexpr int F = W / 2;
+  V gains;
+  for (int k = 0; k < W; ++k) gains[k] = (k % 2 == 0) ? toLeft : toRight;
+  long s = 0;
+  for (; s + F <= n; s += F) {
+    V x = {};
+    for (int k = 0; k < W; ++k) x[k] = e[s + k / 2];
+    T* const r = ring + 2 * s;
+    QVDSP::StoreU(r, QVDSP::LoadU<V>(r) + gains * x);
+  }
+  for (; s < n; ++s) {
+    ring[2 * s] += toLeft * e[s];
+    ring[2 * s + 1] += toRight * e[s];
+  }
+}
+
+// The read-out: out = direct x in + ring (formed in double), the ring frames
+// read set to zero.
+template <typename T, int W>
+QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
+  using VD = typename QVDSP::Vec<double, W>::type;
+  long s = 0;
+  for (; s + W <= n; s += W) {
+    VD l, r, xl, xr;
+    for (int k = 0; k < W; ++k) {
+      l[k] = static_cast<double>(ring[2 * (s + k)]);
+      r[k] = static_cast<double>(ring[2 * (s + k) + 1]);
+      xl[k] = static_cast<double>(inL[s + k]);
+      xr[k] = static_cast<double>(inR[s + k]);
+    }
+    const VD yl = direct * xl + l;
+    const VD yr = direct * xr + r;
+    for (int k = 0; k < W; ++k) {
+      outL[s + k] = static_cast<T>(yl[k]);
+      outR[s + k] = static_cast<T>(yr[k]);
+    }
+    std::fill(ring + 2 * s, ring + 2 * (s + W), T(0));
+  }
+  for (; s < n; ++s) {
+    outL[s] = static_cast<T>(direct * static_cast<double>(inL[s]) + static_cast<double>(ring[2 * s]));
+    outR[s] = static_cast<T>(direct * static_cast<double>(inR[s]) + static_cast<double>(ring[2 * s + 1]));
+    ring[2 * s] = T(0);
+    ring[2 * s + 1] = T(0);
+  }
+}
+
+// One run in which neither a tap nor the read position reaches the end of
+// the active part. The taps come sorted from the farthest ring index down:
+// every ring element then receives its additions in the order of the samples
+// that make them (and taps at one index in row order); the taps at or ahead
+// of the read position add before it reads, those behind it (whose additions
+// reach elements the read has already passed) after.
+template <typename T, int W>
+QV_ALWAYS_INLINE void RunTaps(T* ring, long pos, const TapRun<T>* taps, int count, long at, const T* inL,
+                              const T* inR, T* outL, T* outR, double direct, long run) {
+  int k = 0;
+  for (; k < count && taps[k].index >= pos; ++k)
+    AddTap<T, W>(ring + taps[k].index, taps[k].source + at, taps[k].toLeft, taps[k].toRight, run);
+  ReadOut<T, W>(ring + pos, inL + at, inR + at, outL + at, outR + at, direct, run);
+  for (; k < count; ++k)
+    AddTap<T, W>(ring + taps[k].index, taps[k].source + at, taps[k].toLeft, taps[k].toRight, run);
+}
+
+template <typename T>
+void RunTapsSSE2(T* ring, long pos, const TapRun<T>* taps, int count, long at, const T* inL, const T* inR, T* outL,
+                 T* outR, double direct, long run) {
+  RunTaps<T, 16 / sizeof(T)>(ring, pos, taps, count, at, inL, inR, outL, outR, direct, run);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void RunTapsAVX2(T* ring, long pos, const TapRun<T>* taps, int count, long at, const T* inL,
+                                const T* inR, T* outL, T* outR, double direct, long run) {
+  RunTaps<T, 32 / sizeof(T)>(ring, pos, taps, count, at, inL, inR, outL, outR, direct, run);
+}
+
+}  // namespace
+
 template <typename T>
 void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   runDiffusion(inL, inR, n);
@@ -369,45 +462,37 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
 
   // Work on local copies (they cannot alias the ring), in runs during which
   // no tap and not the read position reaches the end of the active part.
+  // Taps in row order: each row's left tap, then its right tap.
   const long end = activeEnd_;
   const int rows = rowCount;
-  T gLL[kRows], gLR[kRows], gRL[kRows], gRR[kRows];
-  long lTap[kRows], rTap[kRows];  // element indices into the ring
+  const int count = 2 * rows;
+  TapRun<T> taps[2 * kRows];
   for (int j = 0; j < rows; ++j) {
-    gLL[j] = gainLL[j];
-    gLR[j] = gainLR[j];
-    gRL[j] = gainRL[j];
-    gRR[j] = gainRR[j];
-    lTap[j] = leftTap[j] - ring;
-    rTap[j] = rightTap[j] - ring;
+    taps[2 * j] = {leftTap[j] - ring, srcL[j], gainLL[j], gainLR[j]};
+    taps[2 * j + 1] = {rightTap[j] - ring, srcR[j], gainRL[j], gainRR[j]};
   }
   long pos = position - ring;
   const double direct = directGain;
+  const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
 
+  TapRun<T> sorted[2 * kRows];
   for (long i = 0; i < n;) {
     long run = std::min(n - i, (end - pos) / 2);
-    for (int j = 0; j < rows; ++j) {
-      run = std::min(run, std::min(end - lTap[j], end - rTap[j]) / 2);
-    }
-    T* const out = ring + pos;
-    for (long s = 0; s < run; ++s) {
-      const long e = 2 * s;
-      const long at = i + s;
-      for (int j = 0; j < rows; ++j) {
-        const T eL = srcL[j][at];
-        const T eR = srcR[j][at];
-        T* const l = ring + lTap[j] + e;
-        l[0] += gLL[j] * eL;
-        l[1] += gLR[j] * eL;
-        T* const r = ring + rTap[j] + e;
-        r[0] += gRL[j] * eR;
-        r[1] += gRR[j] * eR;
+    for (int k = 0; k < count; ++k) run = std::min(run, (end - taps[k].index) / 2);
+    // Farthest index first; equal indices keep their row order (an
+    // insertion sort: stable, and without the scratch memory of a library sort).
+    for (int k = 0; k < count; ++k) {
+      int at = k;
+      while (at > 0 && sorted[at - 1].index < taps[k].index) {
+        sorted[at] = sorted[at - 1];
+        --at;
       }
-      // The output sums are formed in double.
-      outL[at] = static_cast<T>(direct * static_cast<double>(inL[at]) + static_cast<double>(out[e]));
-      outR[at] = static_cast<T>(direct * static_cast<double>(inR[at]) + static_cast<double>(out[e + 1]));
-      out[e] = T(0);
-      out[e + 1] = T(0);
+      sorted[at] = taps[k];
+    }
+    if (wide) {
+      RunTapsAVX2(ring, pos, sorted, count, i, inL, inR, outL, outR, direct, run);
+    } else {
+      RunTapsSSE2(ring, pos, sorted, count, i, inL, inR, outL, outR, direct, run);
     }
     i += run;
     const auto advance = [&](long& index) {
@@ -417,16 +502,13 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
       }
     };
     advance(pos);
-    for (int j = 0; j < rows; ++j) {
-      advance(lTap[j]);
-      advance(rTap[j]);
-    }
+    for (int k = 0; k < count; ++k) advance(taps[k].index);
   }
 
   position = ring + pos;
   for (int j = 0; j < rows; ++j) {
-    leftTap[j] = ring + lTap[j];
-    rightTap[j] = ring + rTap[j];
+    leftTap[j] = ring + taps[2 * j].index;
+    rightTap[j] = ring + taps[2 * j + 1].index;
   }
 }
 

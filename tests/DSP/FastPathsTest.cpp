@@ -164,6 +164,75 @@ TYPED_TEST(FastPathExact, CombBankMatchesThePlainCombsOneAfterTheOther) {
 }
 
 // ---------------------------------------------------------------------------
+// Early reflections
+
+TYPED_TEST(FastPathExact, PatternMatchesThePlainPattern) {
+  using T = TypeParam;
+  ForEachLevel([](VectorLevel) {
+    for (long block : kBlockSizes) {
+      for (int set = 0; set < 6; ++set) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", set " + std::to_string(set));
+        std::mt19937 gen(static_cast<unsigned>(31 * block + set));
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        auto fast = std::make_unique<CPattern<T>>();
+        auto plain = std::make_unique<qvref::CPattern<T>>();
+        const int pattern = std::uniform_int_distribution<int>(0, 12)(gen);
+        const double rate = set % 3 == 0 ? 22050.0 : set % 3 == 1 ? 44100.0 : 96000.0;
+        const double size = u(gen), density = u(gen), decay = u(gen), spread = u(gen), direct = u(gen) - 0.5;
+        const double width = 2.0 * u(gen);
+        auto setUp = [&](auto& p) {
+          p.set_SampleRate(rate);
+          p.set_ReflectionPattern(pattern);
+          p.set_RoomSize(size);
+          p.set_Density(density);
+          p.decayFactor = decay;
+          p.spreadFactor = spread;
+          p.CalcParams(1);
+          p.directGain = direct;
+          p.panWidth = width;
+          p.CalcParams(2);
+          p.CalcParams(3);
+          p.set_BlockSize(std::min(block, 700L));  // longer blocks run in pieces
+        };
+        setUp(*fast);
+        setUp(*plain);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        const long total = std::max(3 * block, static_cast<long>(rate));
+        for (long done = 0; done < total; done += block) {
+          const long n = std::min(block, total - done);
+          std::vector<T> inL(n), inR(n);
+          for (long i = 0; i < n; ++i) {
+            inL[i] = done + i < total / 3 ? static_cast<T>(noise(gen)) : T(0);
+            inR[i] = done + i < total / 3 ? static_cast<T>(noise(gen)) : T(0);
+          }
+          std::vector<T> fastL(n), fastR(n), plainL(n), plainR(n);
+          if (set == 1) {  // in place
+            fastL = inL;
+            fastR = inR;
+            plainL = inL;
+            plainR = inR;
+            fast->DoPattern(fastL.data(), fastR.data(), fastL.data(), fastR.data(), n);
+            plain->DoPattern(plainL.data(), plainR.data(), plainL.data(), plainR.data(), n);
+          } else {
+            fast->DoPattern(inL.data(), inR.data(), fastL.data(), fastR.data(), n);
+            plain->DoPattern(inL.data(), inR.data(), plainL.data(), plainR.data(), n);
+          }
+          ExpectSameBits(fastL, plainL, "left");
+          ExpectSameBits(fastR, plainR, "right");
+          if (::testing::Test::HasFatalFailure()) return;
+          if (done == 0 && set >= 3) {
+            // A new room size between blocks moves the taps under the sound.
+            const double newSize = u(gen);
+            fast->set_RoomSize(newSize);
+            plain->set_RoomSize(newSize);
+          }
+        }
+      }
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
 // The whole engine
 
 // One random parameter set, pushed alike into any engine.
