@@ -73,11 +73,20 @@ QV_ALWAYS_INLINE void Transpose(VecT<T, W>* r) {
     SwapBlocks<T, W>(r[2], r[3], lo1, hi1);
   } else {
     const M lo4{0, 1, 2, 3, 8, 9, 10, 11}, hi4{4, 5, 6, 7, 12, 13, 14, 15};
-    for (int i = 0; i < 4; ++i) SwapBlocks<T, W>(r[i], r[i + 4], lo4, hi4);
+    SwapBlocks<T, W>(r[0], r[4], lo4, hi4);
+    SwapBlocks<T, W>(r[1], r[5], lo4, hi4);
+    SwapBlocks<T, W>(r[2], r[6], lo4, hi4);
+    SwapBlocks<T, W>(r[3], r[7], lo4, hi4);
     const M lo2{0, 1, 8, 9, 4, 5, 12, 13}, hi2{2, 3, 10, 11, 6, 7, 14, 15};
-    for (int i : {0, 1, 4, 5}) SwapBlocks<T, W>(r[i], r[i + 2], lo2, hi2);
+    SwapBlocks<T, W>(r[0], r[2], lo2, hi2);
+    SwapBlocks<T, W>(r[1], r[3], lo2, hi2);
+    SwapBlocks<T, W>(r[4], r[6], lo2, hi2);
+    SwapBlocks<T, W>(r[5], r[7], lo2, hi2);
     const M lo1{0, 8, 2, 10, 4, 12, 6, 14}, hi1{1, 9, 3, 11, 5, 13, 7, 15};
-    for (int i : {0, 2, 4, 6}) SwapBlocks<T, W>(r[i], r[i + 1], lo1, hi1);
+    SwapBlocks<T, W>(r[0], r[1], lo1, hi1);
+    SwapBlocks<T, W>(r[2], r[3], lo1, hi1);
+    SwapBlocks<T, W>(r[4], r[5], lo1, hi1);
+    SwapBlocks<T, W>(r[6], r[7], lo1, hi1);
   }
 }
 
@@ -156,27 +165,36 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
   constexpr int L = kPacks * W;
   alignas(64) T S[L][kChunk];
   Cursor<T> at[L];
-  V k0[kPacks], k1[kPacks], k2[kPacks], e1[kPacks], e2[kPacks], s1[kPacks], s2[kPacks];
+  // Coefficients and states lane by lane (idle lanes zero), then as vectors
+  // that stay in registers.
+  alignas(64) T ck0[L] = {}, ck1[L] = {}, ck2[L] = {}, ce1[L] = {}, ce2[L] = {}, cs1[L] = {}, cs2[L] = {};
   long shortest = kChunk;
   for (int g = 0; g < L; ++g) {
-    const int p = g / W, e = g % W;
-    if (g % W == 0) {
-      k0[p] = k1[p] = k2[p] = e1[p] = e2[p] = s1[p] = s2[p] = V{};
-    }
     if (g >= count) {
       std::fill(S[g], S[g] + kChunk, T(0));  // idle lanes run on silence
       continue;
     }
     const CComb<T>& c = *lanes[g].comb;
     at[g] = {c.position, c.remaining, c.ringRead};
-    k0[p][e] = c.c0;
-    k1[p][e] = c.c1;
-    k2[p][e] = c.c2;
-    e1[p][e] = c.d1;
-    e2[p][e] = c.d2;
-    s1[p][e] = c.state1;
-    s2[p][e] = c.state2;
+    ck0[g] = c.c0;
+    ck1[g] = c.c1;
+    ck2[g] = c.c2;
+    ce1[g] = c.d1;
+    ce2[g] = c.d2;
+    cs1[g] = c.state1;
+    cs2[g] = c.state2;
     shortest = std::min<long>(shortest, c.delay);
+  }
+  V k0[kPacks], k1[kPacks], k2[kPacks], e1[kPacks], e2[kPacks], s1[kPacks], s2[kPacks];
+#pragma GCC unroll 4
+  for (int p = 0; p < kPacks; ++p) {
+    k0[p] = LoadU<V>(ck0 + p * W);
+    k1[p] = LoadU<V>(ck1 + p * W);
+    k2[p] = LoadU<V>(ck2 + p * W);
+    e1[p] = LoadU<V>(ce1 + p * W);
+    e2[p] = LoadU<V>(ce2 + p * W);
+    s1[p] = LoadU<V>(cs1 + p * W);
+    s2[p] = LoadU<V>(cs2 + p * W);
   }
   shortest = std::max(shortest, 1L);
 
@@ -190,11 +208,15 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
     long t = 0;
     for (; t + W <= len; t += W) {
       V r[kPacks][W];
+#pragma GCC unroll 4
       for (int p = 0; p < kPacks; ++p) {
+#pragma GCC unroll 8
         for (int e = 0; e < W; ++e) r[p][e] = LoadU<V>(&S[p * W + e][t]);
         Transpose<T, W>(r[p]);
       }
+#pragma GCC unroll 8
       for (int e = 0; e < W; ++e) {
+#pragma GCC unroll 4
         for (int p = 0; p < kPacks; ++p) {
           const V v = r[p][e] - e1[p] * s1[p] - e2[p] * s2[p];
           r[p][e] = -(k0[p] * v + k1[p] * s1[p] + k2[p] * s2[p]);
@@ -202,19 +224,24 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
           s1[p] = v;
         }
       }
+#pragma GCC unroll 4
       for (int p = 0; p < kPacks; ++p) {
         Transpose<T, W>(r[p]);
+#pragma GCC unroll 8
         for (int e = 0; e < W; ++e) StoreU(&S[p * W + e][t], r[p][e]);
       }
     }
     for (; t < len; ++t) {
+#pragma GCC unroll 4
       for (int p = 0; p < kPacks; ++p) {
         V u;
+#pragma GCC unroll 8
         for (int e = 0; e < W; ++e) u[e] = S[p * W + e][t];
         const V v = u - e1[p] * s1[p] - e2[p] * s2[p];
         const V w = -(k0[p] * v + k1[p] * s1[p] + k2[p] * s2[p]);
         s2[p] = s1[p];
         s1[p] = v;
+#pragma GCC unroll 8
         for (int e = 0; e < W; ++e) S[p * W + e][t] = w[e];
       }
     }
@@ -222,14 +249,18 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
     i += len;
   }
 
+#pragma GCC unroll 4
+  for (int p = 0; p < kPacks; ++p) {
+    StoreU(cs1 + p * W, s1[p]);
+    StoreU(cs2 + p * W, s2[p]);
+  }
   for (int g = 0; g < count; ++g) {
     CComb<T>& c = *lanes[g].comb;
-    const int p = g / W, e = g % W;
     c.position = at[g].pos;
     c.remaining = at[g].left;
     c.ringRead = at[g].rd;
-    c.state1 = FlushTinyState<T>(s1[p][e]);
-    c.state2 = FlushTinyState<T>(s2[p][e]);
+    c.state1 = FlushTinyState<T>(cs1[g]);
+    c.state2 = FlushTinyState<T>(cs2[g]);
     c.cleared = false;
   }
 }
