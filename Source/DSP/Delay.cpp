@@ -1,6 +1,41 @@
 #include "Delay.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "VectorUnits.h"
+
+namespace {
+
+// One run: each output takes the element under the position, which then
+// takes the input (the input read first, so in place is exact).
+template <typename T, int W>
+QV_ALWAYS_INLINE void SwapRun(const T* x, T* y, T* pos, long run) {
+  using V = typename QVDSP::Vec<T, W>::type;
+  long j = 0;
+  for (; j + W <= run; j += W) {
+    const V xj = QVDSP::LoadU<V>(x + j);
+    QVDSP::StoreU(y + j, QVDSP::LoadU<V>(pos + j));
+    QVDSP::StoreU(pos + j, xj);
+  }
+  for (; j < run; ++j) {
+    const T xj = x[j];
+    y[j] = pos[j];
+    pos[j] = xj;
+  }
+}
+
+template <typename T>
+void SwapRunSSE2(const T* x, T* y, T* pos, long run) {
+  SwapRun<T, 16 / sizeof(T)>(x, y, pos, run);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void SwapRunAVX2(const T* x, T* y, T* pos, long run) {
+  SwapRun<T, 32 / sizeof(T)>(x, y, pos, run);
+}
+
+}  // namespace
 
 template <typename T>
 CDelay<T>::CDelay(long capacity_) : buffer(nullptr), position(nullptr), delay(0), capacity(0) {
@@ -35,14 +70,22 @@ void CDelay<T>::DoDelay(T* in, T* out, long n) {
     pos = buffer;
     i = 1;
   }
+  if (d == 1 && i < n) {
+    // One element: the block moves on by one sample, the last input stays.
+    const T last = in[n - 1];
+    const T held = *pos;
+    std::memmove(out + i + 1, in + i, static_cast<std::size_t>(n - i - 1) * sizeof(T));
+    out[i] = held;
+    *pos = last;
+    i = n;
+  }
+  const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
   while (i < n) {
     const long run = std::min(static_cast<long>(end - pos), n - i);
-    const T* x = in + i;
-    T* y = out + i;
-    for (long j = 0; j < run; ++j) {
-      const T xj = x[j];
-      y[j] = pos[j];
-      pos[j] = xj;
+    if (wide) {
+      SwapRunAVX2(in + i, out + i, pos, run);
+    } else {
+      SwapRunSSE2(in + i, out + i, pos, run);
     }
     pos += run;
     i += run;

@@ -164,6 +164,77 @@ TYPED_TEST(FastPathExact, CombBankMatchesThePlainCombsOneAfterTheOther) {
 }
 
 // ---------------------------------------------------------------------------
+// Allpass and delay line
+
+// Random blocks of noise then silence through a fast and a plain unit; each
+// block in place or from a separate input, and between some blocks a new
+// delay (`retune`).
+template <typename T, typename Fast, typename Plain, typename Process, typename Retune>
+void CompareUnits(Fast& fast, Plain& plain, long block, std::mt19937& gen, Process process, Retune retune) {
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  const long total = std::max(4 * block, 12000L);
+  int count = 0;
+  for (long done = 0; done < total; done += block, ++count) {
+    const long n = std::min(block, total - done);
+    std::vector<T> in(n);
+    for (auto& x : in) x = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+    std::vector<T> a = in, b = in;
+    if (count % 2 == 0) {
+      process(fast, a.data(), a.data(), n);
+      process(plain, b.data(), b.data(), n);
+    } else {
+      std::vector<T> x = in;
+      process(fast, x.data(), a.data(), n);
+      process(plain, in.data(), b.data(), n);
+    }
+    ExpectSameBits(a, b, "output");
+    if (::testing::Test::HasFatalFailure()) return;
+    if (count % 5 == 4) retune(gen);
+  }
+}
+
+TYPED_TEST(FastPathExact, AllpassAndDelayMatchThePlainUnits) {
+  using T = TypeParam;
+  ForEachLevel([](VectorLevel) {
+    for (long block : kBlockSizes) {
+      for (int set = 0; set < 4; ++set) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", set " + std::to_string(set));
+        std::mt19937 gen(static_cast<unsigned>(17 * block + set));
+        {
+          auto fast = std::make_unique<CAllpass<T>>();
+          auto plain = std::make_unique<qvref::CAllpass<T>>();
+          const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(gen);
+          fast->coefficient = plain->coefficient = g;
+          auto retune = [&](std::mt19937& r) {
+            const unsigned d = std::uniform_int_distribution<unsigned>(5, 2300)(r);
+            fast->set_DelayInSamples(d);
+            plain->set_DelayInSamples(d);
+          };
+          retune(gen);
+          CompareUnits<T>(*fast, *plain, block, gen, [](auto& u, T* in, T* out, long n) { u.DoAllpassReplace(in, out, n); },
+                          retune);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+        {
+          auto fast = std::make_unique<CDelay<T>>(5000);
+          auto plain = std::make_unique<qvref::CDelay<T>>(5000);
+          // Delays 0 and 1 (one sample late), short ones and long ones.
+          auto retune = [&](std::mt19937& r) {
+            const int pick = std::uniform_int_distribution<int>(0, 3)(r);
+            const long d = pick == 0 ? 0 : pick == 1 ? 1 : std::uniform_int_distribution<long>(2, pick == 2 ? 40 : 5000)(r);
+            for (T* b : {fast->buffer, plain->buffer}) std::fill(b + d, b + 5000, T(0));
+            fast->delay = plain->delay = d;
+          };
+          retune(gen);
+          CompareUnits<T>(*fast, *plain, block, gen, [](auto& u, T* in, T* out, long n) { u.DoDelay(in, out, n); }, retune);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
 // Early reflections
 
 TYPED_TEST(FastPathExact, PatternMatchesThePlainPattern) {
