@@ -116,6 +116,34 @@ void CBiQuad<T>::DoBiQuad2(float* in, T* out, long n) {
 }
 
 template <typename T>
+void CBiQuad<T>::DoBiQuadPair(CBiQuad& left, T* l, CBiQuad& right, T* r, long n) {
+  if (left.changePending || right.changePending || n <= 0) {
+    left.DoBiQuad(l, l, n);
+    right.DoBiQuad(r, r, n);
+    return;
+  }
+  const T lb0 = left.b0, lb1 = left.b1, lb2 = left.b2, la1 = left.a1, la2 = left.a2;
+  const T rb0 = right.b0, rb1 = right.b1, rb2 = right.b2, ra1 = right.a1, ra2 = right.a2;
+  T ls1 = left.state1, ls2 = left.state2, rs1 = right.state1, rs2 = right.state2;
+  for (long i = 0; i < n; ++i) {
+    const T lw = l[i] + la1 * ls1 + la2 * ls2;
+    const T rw = r[i] + ra1 * rs1 + ra2 * rs2;
+    l[i] = lb0 * lw + lb1 * ls1 + lb2 * ls2;
+    r[i] = rb0 * rw + rb1 * rs1 + rb2 * rs2;
+    ls2 = ls1;
+    ls1 = lw;
+    rs2 = rs1;
+    rs1 = rw;
+  }
+  left.state1 = FlushTiny(ls1);
+  left.state2 = ls2;
+  left.oldState1 = FlushTiny(left.oldState1);
+  right.state1 = FlushTiny(rs1);
+  right.state2 = rs2;
+  right.oldState1 = FlushTiny(right.oldState1);
+}
+
+template <typename T>
 void CBiQuad<T>::Reset() {
   std::fill(scratch, scratch + kScratchSize, T(0));
   oldState1 = oldState2 = T(0);

@@ -22,6 +22,9 @@ class CBiQuad {
   void DoBiQuad(T* in, T* out, long n);
   // The same with float input.
   void DoBiQuad2(float* in, T* out, long n);
+  // left.DoBiQuad(l, l, n) and right.DoBiQuad(r, r, n), to the bit, with the
+  // two recursions side by side in one loop.
+  static void DoBiQuadPair(CBiQuad& left, T* l, CBiQuad& right, T* r, long n);
 
   // Forgets the audio history: crossfade scratch, old states and both states.
   void Reset();

@@ -929,33 +929,38 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   pattern->DoPattern(in0, in1, early0, early1, m);
   echoDelay->DoStereoModDelay(early0, early1, wet0, wet1, m);
 
-  // Ring feed with width and pre-emphasis.
+  // Ring feed with width and pre-emphasis, in runs down to the first ring
+  // element (both write positions stand at the same index of their rings);
+  // the wet buffers are emptied for the comb bank on the way.
   {
     const T fT = static_cast<T>(f), gT = static_cast<T>(g);
-    T* wl = const_cast<T*>(ringWrite[0]);
-    T* wr = const_cast<T*>(ringWrite[1]);
-    T* const firstL = lateRing[0];
     const long last = ringLength - 1;
+    long at = const_cast<T*>(ringWrite[0]) - lateRing[0];
     double e0 = emphasis[0], e1 = emphasis[1];
-    for (long j = 0; j < m; ++j) {
-      const T a = fT * wet0[j] + gT * wet1[j];
-      const T b = fT * wet1[j] + gT * wet0[j];
-      *wl = static_cast<T>(1.5 * a - 0.5 * e0);
-      *wr = static_cast<T>(1.5 * b - 0.5 * e1);
-      e0 = a;
-      e1 = b;
-      if (wl == firstL) {
-        wl = lateRing[0] + last;
-        wr = lateRing[1] + last;
-      } else {
-        --wl;
-        --wr;
+    for (long j = 0; j < m;) {
+      const long run = std::min(m - j, at + 1);
+      T* const l = lateRing[0] + at;
+      T* const r = lateRing[1] + at;
+      T* const x0 = wet0 + j;
+      T* const x1 = wet1 + j;
+      for (long s = 0; s < run; ++s) {
+        const T a = fT * x0[s] + gT * x1[s];
+        const T b = fT * x1[s] + gT * x0[s];
+        l[-s] = static_cast<T>(1.5 * a - 0.5 * e0);
+        r[-s] = static_cast<T>(1.5 * b - 0.5 * e1);
+        e0 = a;
+        e1 = b;
+        x0[s] = T(0);
+        x1[s] = T(0);
       }
+      j += run;
+      at -= run;
+      if (at < 0) at = last;
     }
     emphasis[0] = e0;
     emphasis[1] = e1;
-    std::fill(wet0, wet0 + m, T(0));
-    std::fill(wet1, wet1 + m, T(0));
+    T* const wl = lateRing[0] + at;
+    T* const wr = lateRing[1] + at;
 
     // Comb bank: pairs 0 and 1 straight, 2 and 3 crossed, and so on.
     for (int k = 0; k < combPairs; ++k) {
@@ -979,14 +984,8 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
       wet1[j] = static_cast<T>((lo * wet1[j] + el * early1[j]) * wg);
     }
   }
-  if (hiCutOn) {
-    postEQLeft[0]->DoBiQuad(wet0, wet0, m);
-    postEQRight[0]->DoBiQuad(wet1, wet1, m);
-  }
-  if (loCutOn) {
-    postEQLeft[1]->DoBiQuad(wet0, wet0, m);
-    postEQRight[1]->DoBiQuad(wet1, wet1, m);
-  }
+  if (hiCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[0], wet0, *postEQRight[0], wet1, m);
+  if (loCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[1], wet0, *postEQRight[1], wet1, m);
   outConvert[0]->DoConvertOutput(wet0, outL, m, n);
   outConvert[1]->DoConvertOutput(wet1, outR, m, n);
   for (long i = 0; i < n; ++i) {

@@ -235,6 +235,59 @@ TYPED_TEST(FastPathExact, AllpassAndDelayMatchThePlainUnits) {
 }
 
 // ---------------------------------------------------------------------------
+// Biquad pair
+
+TYPED_TEST(FastPathExact, BiquadPairMatchesTwoPlainFilters) {
+  using T = TypeParam;
+  for (long block : kBlockSizes) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    std::mt19937 gen(static_cast<unsigned>(block));
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    CBiQuad<T> fastL, fastR;
+    qvref::CBiQuad<T> plainL, plainR;
+    auto retune = [&] {
+      const double rate = u(gen) < 0.5 ? 44100.0 : 96000.0;
+      const double fl = 20.0 + 15000.0 * u(gen), fr = 20.0 + 15000.0 * u(gen);
+      const bool lowPass = u(gen) < 0.5;
+      fastL.period = fastR.period = plainL.period = plainR.period = 1.0 / rate;
+      if (lowPass) {
+        fastL.set_TP2(fl, 2.5);
+        plainL.set_TP2(fl, 2.5);
+        fastR.set_TP2(fr, 2.5);
+        plainR.set_TP2(fr, 2.5);
+      } else {
+        fastL.set_HP2(fl, 2.5);
+        plainL.set_HP2(fl, 2.5);
+        fastR.set_HP2(fr, 2.5);
+        plainR.set_HP2(fr, 2.5);
+      }
+    };
+    retune();
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const long total = std::max(6 * block, 20000L);
+    int count = 0;
+    for (long done = 0; done < total; done += block, ++count) {
+      const long n = std::min(block, total - done);
+      std::vector<T> l(n), r(n);
+      for (long i = 0; i < n; ++i) {
+        l[i] = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+        r[i] = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+      }
+      std::vector<T> pl = l, pr = r;
+      CBiQuad<T>::DoBiQuadPair(fastL, l.data(), fastR, r.data(), n);
+      plainL.DoBiQuad(pl.data(), pl.data(), n);
+      plainR.DoBiQuad(pr.data(), pr.data(), n);
+      ExpectSameBits(l, pl, "left");
+      ExpectSameBits(r, pr, "right");
+      if (::testing::Test::HasFatalFailure()) return;
+      EXPECT_EQ(0, std::memcmp(&fastL.state1, &plainL.state1, sizeof(T)));
+      EXPECT_EQ(0, std::memcmp(&fastR.state2, &plainR.state2, sizeof(T)));
+      if (count % 4 == 3) retune();  // the next block crossfades
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Early reflections
 
 TYPED_TEST(FastPathExact, PatternMatchesThePlainPattern) {
