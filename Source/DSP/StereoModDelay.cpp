@@ -139,49 +139,64 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
     }
   } sinL(oscL), sinR(oscR);
 
-  for (long i = 0; i < n; ++i) {
-    if (i > 0) {
-      ++fbL;
-      ++fbR;
+  // The read positions of a chunk come first, in one loop with the two
+  // oscillators (the write indices only count on meanwhile); the lines are
+  // then read and written sample by sample as before.
+  constexpr long kChunk = 256;
+  ReadPosition<T> posL[kChunk], posR[kChunk];
+  for (long i0 = 0; i0 < n; i0 += kChunk) {
+    const long c = std::min(kChunk, n - i0);
+    int aheadL = wL, aheadR = wR;
+    for (long s = 0; s < c; ++s) {
+      posL[s] = MakeReadPosition<T>(aheadL, offL);
+      posR[s] = MakeReadPosition<T>(aheadR, offR);
+      if (++aheadL > N) aheadL = 1;
+      if (++aheadR > N) aheadR = 1;
+      offL = (sinL.Step() + 1.0) * hdL;
+      offR = (sinR.Step() + 1.0) * hdR;
     }
-    // Left, then right: read, add the input, interpolate, damp.
-    const ReadPosition<T> pL = MakeReadPosition<T>(wL, offL);
-    const T l0 = L[pL.index - 1], l1 = L[pL.index];
-    L[wL] += inL[i];
-    const T yOutL = l0 + (pL.value - static_cast<T>(pL.index)) * (l1 - l0);
-    outL[i] = yOutL;
-    const T vL = yOutL - fl.d1 * fl.state1 - fl.d2 * fl.state2;
-    const T dL = fl.c0 * vL + fl.c1 * fl.state1 + fl.c2 * fl.state2;
-    fl.state2 = fl.state1;
-    fl.state1 = vL;
+    for (long s = 0; s < c; ++s) {
+      const long i = i0 + s;
+      if (i > 0) {
+        ++fbL;
+        ++fbR;
+      }
+      // Left, then right: read, add the input, interpolate, damp.
+      const ReadPosition<T> pL = posL[s];
+      const T l0 = L[pL.index - 1], l1 = L[pL.index];
+      L[wL] += inL[i];
+      const T yOutL = l0 + (pL.value - static_cast<T>(pL.index)) * (l1 - l0);
+      outL[i] = yOutL;
+      const T vL = yOutL - fl.d1 * fl.state1 - fl.d2 * fl.state2;
+      const T dL = fl.c0 * vL + fl.c1 * fl.state1 + fl.c2 * fl.state2;
+      fl.state2 = fl.state1;
+      fl.state1 = vL;
 
-    const ReadPosition<T> pR = MakeReadPosition<T>(wR, offR);
-    const T r0 = R[pR.index - 1], r1 = R[pR.index];
-    R[wR] += inR[i];
-    const T yOutR = r0 + (pR.value - static_cast<T>(pR.index)) * (r1 - r0);
-    outR[i] = yOutR;
-    const T vR = yOutR - fr.d1 * fr.state1 - fr.d2 * fr.state2;
-    const T dR = fr.c0 * vR + fr.c1 * fr.state1 + fr.c2 * fr.state2;
-    fr.state2 = fr.state1;
-    fr.state1 = vR;
+      const ReadPosition<T> pR = posR[s];
+      const T r0 = R[pR.index - 1], r1 = R[pR.index];
+      R[wR] += inR[i];
+      const T yOutR = r0 + (pR.value - static_cast<T>(pR.index)) * (r1 - r0);
+      outR[i] = yOutR;
+      const T vR = yOutR - fr.d1 * fr.state1 - fr.d2 * fr.state2;
+      const T dR = fr.c0 * vR + fr.c1 * fr.state1 + fr.c2 * fr.state2;
+      fr.state2 = fr.state1;
+      fr.state1 = vR;
 
-    // Cross feedback, written ahead of each write index.
-    if (fbL > N) fbL = 1;
-    if (fbR > N) fbR = 1;
-    L[fbL] = -dR;
-    R[fbR] = -dL;
+      // Cross feedback, written ahead of each write index.
+      if (fbL > N) fbL = 1;
+      if (fbR > N) fbR = 1;
+      L[fbL] = -dR;
+      R[fbR] = -dL;
 
-    if (++wL > N) {
-      L[0] = L[N];
-      wL = 1;
+      if (++wL > N) {
+        L[0] = L[N];
+        wL = 1;
+      }
+      if (++wR > N) {
+        R[0] = R[N];
+        wR = 1;
+      }
     }
-    if (++wR > N) {
-      R[0] = R[N];
-      wR = 1;
-    }
-
-    offL = (sinL.Step() + 1.0) * hdL;
-    offR = (sinR.Step() + 1.0) * hdR;
   }
 
   if (n > 0) {

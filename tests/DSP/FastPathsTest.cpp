@@ -288,6 +288,63 @@ TYPED_TEST(FastPathExact, BiquadPairMatchesTwoPlainFilters) {
 }
 
 // ---------------------------------------------------------------------------
+// Modulated stereo delay
+
+TYPED_TEST(FastPathExact, ModulatedDelayMatchesThePlainUnit) {
+  using T = TypeParam;
+  for (long block : kBlockSizes) {
+    for (int set = 0; set < 3; ++set) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", set " + std::to_string(set));
+      std::mt19937 gen(static_cast<unsigned>(13 * block + set));
+      std::uniform_real_distribution<double> u(0.0, 1.0);
+      auto fast = std::make_unique<CStereoModDelay<T>>();
+      auto plain = std::make_unique<qvref::CStereoModDelay<T>>();
+      const double rate = set == 0 ? 22050.0 : set == 1 ? 44100.0 : 96000.0;
+      const int delayL = std::uniform_int_distribution<int>(0, 30000)(gen);
+      const int delayR = std::uniform_int_distribution<int>(0, 30000)(gen);
+      const int depthL = std::uniform_int_distribution<int>(0, 400)(gen);
+      const int depthR = std::uniform_int_distribution<int>(0, 400)(gen);
+      const double rl = u(gen), rr = u(gen), g = 0.3 + 0.69 * u(gen);
+      auto setUp = [&](auto& d) {
+        d.set_SampleRate(rate);
+        d.delayL = delayL;
+        d.delayR = delayR;
+        d.depthL = depthL;
+        d.depthR = depthR;
+        d.halfDepthL = depthL * 0.5;
+        d.halfDepthR = depthR * 0.5;
+        d.set_Rate(rl, rr);
+        d.set_3BandDamping(0.6, -0.4, g, g * 0.99, g * 0.98);
+      };
+      setUp(*fast);
+      setUp(*plain);
+      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+      const long total = std::max(4 * block, static_cast<long>(rate));
+      for (long done = 0; done < total; done += block) {
+        const long n = std::min(block, total - done);
+        std::vector<T> l(n), r(n);
+        for (long i = 0; i < n; ++i) {
+          l[i] = done < total / 3 ? static_cast<T>(noise(gen)) : T(0);
+          r[i] = done < total / 3 ? static_cast<T>(noise(gen)) : T(0);
+        }
+        std::vector<T> pl = l, pr = r, fl(n), fr(n);
+        fast->DoStereoModDelay(l.data(), r.data(), fl.data(), fr.data(), n);
+        plain->DoStereoModDelay(pl.data(), pr.data(), pl.data(), pr.data(), n);  // in place
+        ExpectSameBits(fl, pl, "left");
+        ExpectSameBits(fr, pr, "right");
+        if (::testing::Test::HasFatalFailure()) return;
+        if (done == 0) {
+          // A new rate restarts the oscillators at the next sample.
+          const double a = u(gen), b = u(gen);
+          fast->set_Rate(a, b);
+          plain->set_Rate(a, b);
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Early reflections
 
 TYPED_TEST(FastPathExact, PatternMatchesThePlainPattern) {
