@@ -16,8 +16,32 @@ using namespace Quenvale::NRV_Reverb;
 
 namespace {
 
+// The largest magnitude of the block and `peak`; a NaN sample is passed over
+// (it is never larger). Eight running maxima side by side, each taking a
+// sample only when it is larger, then the largest of them: the same result as
+// one running maximum, since the largest of a set does not depend on order.
 float BlockPeak(float const* channel, VstInt32 frames, float peak) {
-  for (VstInt32 i = 0; i < frames; ++i) {
+  typedef float V4 __attribute__((vector_size(16)));
+  typedef int I4 __attribute__((vector_size(16)));
+  VstInt32 i = 0;
+  if (frames >= 8) {
+    const I4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    V4 m0 = {peak, peak, peak, peak}, m1 = m0;
+    for (; i + 8 <= frames; i += 8) {
+      V4 a, b;
+      std::memcpy(&a, channel + i, sizeof a);
+      std::memcpy(&b, channel + i + 4, sizeof b);
+      a = reinterpret_cast<V4>(reinterpret_cast<I4>(a) & magnitude);
+      b = reinterpret_cast<V4>(reinterpret_cast<I4>(b) & magnitude);
+      m0 = a > m0 ? a : m0;
+      m1 = b > m1 ? b : m1;
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (m0[k] > peak) peak = m0[k];
+      if (m1[k] > peak) peak = m1[k];
+    }
+  }
+  for (; i < frames; ++i) {
     float const a = std::fabs(channel[i]);
     if (a > peak) peak = a;
   }

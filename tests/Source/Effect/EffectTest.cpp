@@ -463,6 +463,28 @@ TEST_F(EffectTest, AnEngineWithoutBlockSizeIsPassedBy) {
   EXPECT_TRUE(engine.blocks.empty());
 }
 
+TEST_F(EffectTest, PeaksPassOverNaNWhereverTheLargestSampleLies) {
+  Resumed();
+  for (int n : {1, 7, 8, 9, 16, 17, 31, 40}) {
+    for (int at = 0; at < n; ++at) {
+      std::vector<float> l(n), r(n, 0.0f), o1(n), o2(n);
+      for (int i = 0; i < n; ++i) l[i] = (i % 2 ? -0.01f : 0.01f) * float(i % 5);
+      l[at] = -0.8f;
+      // NaN, of either sign, is never the peak.
+      if ((at + 3) % n != at) l[(at + 3) % n] = std::nanf("");
+      if ((at + 5) % n != at) l[(at + 5) % n] = -std::nanf("");
+      const float expected = 0.8f;
+      float* in[2] = {l.data(), r.data()};
+      float* out[2] = {o1.data(), o2.data()};
+      effect_->getVU(nullptr, nullptr);
+      effect_->processReplacing(in, out, n);
+      float inPeak = -1.f, outPeak = -1.f;
+      ASSERT_TRUE(effect_->getVU(&inPeak, &outPeak));
+      EXPECT_EQ(expected, inPeak) << "block " << n << ", largest at " << at;
+    }
+  }
+}
+
 TEST_F(EffectTest, PeaksMeasureTheInputBeforeInPlaceProcessing) {
   Resumed();
   float l[3] = {0.5f, -0.75f, 0.25f}, r[3] = {0.1f, 0.2f, -0.3f};
