@@ -470,9 +470,10 @@ TEST_F(EffectTest, PeaksPassOverNaNWhereverTheLargestSampleLies) {
       std::vector<float> l(n), r(n, 0.0f), o1(n), o2(n);
       for (int i = 0; i < n; ++i) l[i] = (i % 2 ? -0.01f : 0.01f) * float(i % 5);
       l[at] = -0.8f;
-      // NaN, of either sign, is never the peak.
-      if ((at + 3) % n != at) l[(at + 3) % n] = std::nanf("");
-      if ((at + 5) % n != at) l[(at + 5) % n] = -std::nanf("");
+      // NaN, of either sign, is never the peak, also when it follows the
+      // largest sample at a distance of 4, 8 or 16.
+      for (int d : {3, 4, 8, 16})
+        if ((at + d) % n != at) l[(at + d) % n] = d % 2 ? -std::nanf("") : std::nanf("");
       const float expected = 0.8f;
       float* in[2] = {l.data(), r.data()};
       float* out[2] = {o1.data(), o2.data()};
