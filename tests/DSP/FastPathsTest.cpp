@@ -5,6 +5,9 @@
 // for block sizes 1, 64, 333, 512 and 8192.
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
+#include "Multiprocessing.h"
 #include "Reverb.h"
 #include "ReverbTestSupport.h"
 #include "VectorUnits.h"
@@ -543,6 +548,59 @@ TYPED_TEST(FastPathExact, EngineMatchesThePlainEngineAtEveryQuality) {
           if (::testing::Test::HasFatalFailure()) return;
         }
       }
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Real-time rules on every path
+
+// At every vector level: a block allocates nothing, only tries the engine's
+// region, and leaves the floating-point environment as the host set it (here
+// flush-to-zero and a rounding mode other than the default, so that a path
+// that set its own would show).
+TYPED_TEST(FastPathExact, EveryPathAllocatesNothingAndKeepsTheHostsFloatingPointEnvironment) {
+  using T = TypeParam;
+  ForEachLevel([](VectorLevel) {
+    for (int quality : {0, 1, 2}) {
+      SCOPED_TRACE("quality " + std::to_string(quality));
+      auto e = qvtest::MakeEngine<T>(44100.0f, 512, quality);
+      e->set_Modulation(0.6f);
+      e->set_Echo(0.5f, 300.0f);
+      e->set_PostEQOnOff(true, true);
+      e->set_Predelay(0.0f);
+      const qvtest::Stereo input = TestInput(512, 3);
+      std::vector<float> inL = input.l, inR = input.r, outL(512), outR(512);
+      float* in[2] = {inL.data(), inR.data()};
+      float* out[2] = {outL.data(), outR.data()};
+      e->DoReverb(in, out, 512, true);  // the oscillators take their pending start
+
+      const unsigned hostCsr = _mm_getcsr();
+      std::fenv_t before{};
+      ASSERT_EQ(0, std::fesetround(FE_TOWARDZERO));
+      _mm_setcsr((_mm_getcsr() | 0x8040u));  // flush to zero, denormals are zero
+      std::fegetenv(&before);
+      const unsigned csr = _mm_getcsr();
+      MPResetThreadRegionStats();
+      std::size_t allocations = 0;
+      {
+        qvtest::ScopedAllocationCounter counter;
+        for (int b = 0; b < 10; ++b) e->DoReverb(in, out, 512, true);
+        allocations = counter.count();
+      }
+      const unsigned csrAfter = _mm_getcsr();
+      std::fenv_t after{};
+      std::fegetenv(&after);
+      const int round = std::fegetround();
+      _mm_setcsr(hostCsr);
+      std::fesetround(FE_TONEAREST);
+      const MPThreadRegionStats stats = MPGetThreadRegionStats();
+      EXPECT_EQ(allocations, 0u);
+      EXPECT_EQ(stats.waitingEnters, 0u);
+      EXPECT_EQ(stats.tries, 10u);
+      EXPECT_EQ(csrAfter, csr);
+      EXPECT_EQ(round, FE_TOWARDZERO);
+      EXPECT_EQ(0, std::memcmp(&before.__control_word, &after.__control_word, sizeof before.__control_word));
     }
   });
 }
