@@ -11,6 +11,12 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Optional: the peer reverb that the plug-in benchmark measures beside ours
+# (QV_INSTALL_BENCH_PEER=1); the benchmark skips it when it is absent.
+if [ "${QV_INSTALL_BENCH_PEER:-0}" = 1 ]; then
+  dpkg-query -W -f='${Status}' dragonfly-reverb-vst 2>/dev/null | grep -q "install ok installed" ||
+    missing+=(dragonfly-reverb-vst)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
