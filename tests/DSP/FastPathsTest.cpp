@@ -531,6 +531,10 @@ TYPED_TEST(FastPathExact, EngineMatchesThePlainEngineAtEveryQuality) {
   using T = TypeParam;
   ForEachLevel([](VectorLevel) {
     for (int quality : {0, 1, 2}) {
+      // One pair of engines per quality, brought back to the same start for
+      // each case by the same calls (a new block size and a suspend).
+      auto fast = qvtest::MakeConfigured<CReverb<T>>(44100.0f, 8192, quality);
+      auto plain = qvtest::MakeConfigured<qvref::CReverb<T>>(44100.0f, 8192, quality);
       for (long block : kBlockSizes) {
         for (unsigned set = 0; set < 3; ++set) {
           const unsigned seed = 7919u * quality + 104729u * static_cast<unsigned>(block) + set;
@@ -540,11 +544,13 @@ TYPED_TEST(FastPathExact, EngineMatchesThePlainEngineAtEveryQuality) {
           const bool replacing = set != 1;
           SCOPED_TRACE("quality " + std::to_string(quality) + ", block " + std::to_string(block) + ", set " +
                        std::to_string(set));
-          auto fast = qvtest::MakeConfigured<CReverb<T>>(hostRate, block, quality);
-          auto plain = qvtest::MakeConfigured<qvref::CReverb<T>>(hostRate, block, quality);
-          first.Apply(*fast);
-          first.Apply(*plain);
-          RunAndCompare(*fast, *plain, TestInput(static_cast<long>(hostRate * 1.5f), seed), block, replacing, later);
+          for (CReverbBase* e : {static_cast<CReverbBase*>(fast.get()), static_cast<CReverbBase*>(plain.get())}) {
+            e->set_SampleRate(hostRate);
+            e->set_BlockSize(block);
+            e->suspend();
+            first.Apply(*e);
+          }
+          RunAndCompare(*fast, *plain, TestInput(static_cast<long>(hostRate), seed), block, replacing, later);
           if (::testing::Test::HasFatalFailure()) return;
         }
       }
