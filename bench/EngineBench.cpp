@@ -1,9 +1,13 @@
 // Cost of the whole engine per second of audio: the realtime factor is the
 // number of seconds of stereo audio one second of CPU time computes, at a
 // 44.1 kHz host with 512-sample blocks, for each quality and precision, with
-// the default parameters and with the heaviest room.
+// the default parameters and with the heaviest room; beside it, when the
+// tests are built, the plain per-sample engine the tests keep as the
+// reference (the engine before its block functions were vectorised), so that
+// both compare in one run. QV_BENCH_SSE2=1 holds the vector units at SSE2.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -12,6 +16,10 @@
 #include "CombBank.h"
 #include "FpuTools.h"
 #include "ReverbBase.h"
+#include "VectorUnits.h"
+#ifdef QV_HAVE_REFERENCE_ENGINE
+#include "reference/ReferenceEngine.h"
+#endif
 
 namespace {
 
@@ -43,12 +51,42 @@ void PushDefaults(CReverbBase& e) {
   e.set_WetLevelEnable(true);
 }
 
+// The plain engine, configured as CReverbBase::CreateAndInit configures one.
+CReverbBase* MakePlainEngine(int quality, BitDepth_t depth) {
+#ifdef QV_HAVE_REFERENCE_ENGINE
+  Quenvale::FPU::defaultFloatingPointGuard guard;
+  CReverbBase* e = nullptr;
+  if (depth == kBitDepth64) {
+    e = new qvref::CReverb<double>();
+  } else {
+    e = new qvref::CReverb<float>();
+  }
+  e->set_SampleRate(kHostRate);
+  e->set_Quality(quality);
+  e->set_BlockSize(kBlock);
+  return e;
+#else
+  (void)quality;
+  (void)depth;
+  return nullptr;
+#endif
+}
+
 void EngineRealtime(benchmark::State& state) {
   const int quality = static_cast<int>(state.range(0));
   const auto depth = static_cast<BitDepth_t>(state.range(1));
   const auto room = static_cast<Room>(state.range(2));
+  const bool plain = state.range(3) != 0;
+  const char* sse2 = std::getenv("QV_BENCH_SSE2");
+  if (sse2 && *sse2 == '1') QVDSP::ForceVectorLevelForTesting(QVDSP::VectorLevel::kSSE2);
   CReverbBase* engine = nullptr;
-  if (!CReverbBase::CreateAndInit(&engine, kHostRate, kBlock, quality, depth)) {
+  if (plain) {
+    engine = MakePlainEngine(quality, depth);
+    if (!engine) {
+      state.SkipWithError("the plain engine comes with the tests");
+      return;
+    }
+  } else if (!CReverbBase::CreateAndInit(&engine, kHostRate, kBlock, quality, depth)) {
     state.SkipWithError("engine creation failed");
     return;
   }
@@ -77,13 +115,14 @@ void EngineRealtime(benchmark::State& state) {
   state.counters["realtime"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kHostRate, benchmark::Counter::kIsRate);
   state.SetLabel(std::string(quality == 0 ? "lo" : quality == 1 ? "normal" : "ultra") +
-                 (depth == kBitDepth64 ? " 64-bit" : " 32-bit") + (room == kHeaviestRoom ? " open/0.99/1" : " default"));
+                 (depth == kBitDepth64 ? " 64-bit" : " 32-bit") + (room == kHeaviestRoom ? " open/0.99/1" : " default") +
+                 (plain ? " plain" : ""));
   delete engine;
 }
 
 BENCHMARK(EngineRealtime)
-    ->ArgNames({"quality", "bits64", "heavy"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
+    ->ArgNames({"quality", "bits64", "heavy", "plain"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The comb bank of the heaviest room at the highest rate: 68 combs over one

@@ -365,19 +365,40 @@ struct TapRun {
   T toLeft, toRight;
 };
 
+// W elements of T holding W / 2 frames: each of e[0] .. e[W/2 - 1] twice.
+template <typename T, int W>
+QV_ALWAYS_INLINE typename QVDSP::Vec<T, W>::type Doubled(const T* e) {
+  using V = typename QVDSP::Vec<T, W>::type;
+  if constexpr (W == 2) {
+    return V{} + e[0];
+  } else {
+    using H = typename QVDSP::Vec<T, W / 2>::type;
+    const H h = QVDSP::LoadU<H>(e);
+    if constexpr (W == 4) {
+      return __builtin_shufflevector(h, h, 0, 0, 1, 1);
+    } else {
+      return __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3);
+    }
+  }
+}
+
 // ring[2s] += toLeft x e[s], ring[2s + 1] += toRight x e[s] for s below n.
 template <typename T, int W>
 QV_ALWAYS_INLINE void AddTap(T* ring, const T* e, T toLeft, T toRight, long n) {
   using V = typename QVDSP::Vec<T, W>::type;  // W elements: W / 2 frames
   constexpr int F = W / 2;
   V gains;
-  for (int k = 0; k < W; ++k) gains[k] = (k % 2 == 0) ? toLeft : toRight;
+  if constexpr (W == 2) {
+    gains = V{toLeft, toRight};
+  } else if constexpr (W == 4) {
+    gains = V{toLeft, toRight, toLeft, toRight};
+  } else {
+    gains = V{toLeft, toRight, toLeft, toRight, toLeft, toRight, toLeft, toRight};
+  }
   long s = 0;
   for (; s + F <= n; s += F) {
-    V x = {};
-    for (int k = 0; k < W; ++k) x[k] = e[s + k / 2];
     T* const r = ring + 2 * s;
-    QVDSP::StoreU(r, QVDSP::LoadU<V>(r) + gains * x);
+    QVDSP::StoreU(r, QVDSP::LoadU<V>(r) + gains * Doubled<T, W>(e + s));
   }
   for (; s < n; ++s) {
     ring[2 * s] += toLeft * e[s];
@@ -389,23 +410,35 @@ QV_ALWAYS_INLINE void AddTap(T* ring, const T* e, T toLeft, T toRight, long n) {
 // read set to zero.
 template <typename T, int W>
 QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
+  using V = typename QVDSP::Vec<T, W>::type;
   using VD = typename QVDSP::Vec<double, W>::type;
   long s = 0;
   for (; s + W <= n; s += W) {
-    VD l, r, xl, xr;
-    for (int k = 0; k < W; ++k) {
-      l[k] = static_cast<double>(ring[2 * (s + k)]);
-      r[k] = static_cast<double>(ring[2 * (s + k) + 1]);
-      xl[k] = static_cast<double>(inL[s + k]);
-      xr[k] = static_cast<double>(inR[s + k]);
+    T* const r = ring + 2 * s;
+    const V a = QVDSP::LoadU<V>(r), b = QVDSP::LoadU<V>(r + W);
+    V left, right;
+    if constexpr (W == 2) {
+      left = __builtin_shufflevector(a, b, 0, 2);
+      right = __builtin_shufflevector(a, b, 1, 3);
+    } else if constexpr (W == 4) {
+      left = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+      right = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    } else {
+      left = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+      right = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
     }
-    const VD yl = direct * xl + l;
-    const VD yr = direct * xr + r;
-    for (int k = 0; k < W; ++k) {
-      outL[s + k] = static_cast<T>(yl[k]);
-      outR[s + k] = static_cast<T>(yr[k]);
+    const V xl = QVDSP::LoadU<V>(inL + s), xr = QVDSP::LoadU<V>(inR + s);
+    if constexpr (sizeof(T) == sizeof(double)) {
+      QVDSP::StoreU(outL + s, direct * xl + left);
+      QVDSP::StoreU(outR + s, direct * xr + right);
+    } else {
+      const VD yl = direct * __builtin_convertvector(xl, VD) + __builtin_convertvector(left, VD);
+      const VD yr = direct * __builtin_convertvector(xr, VD) + __builtin_convertvector(right, VD);
+      QVDSP::StoreU(outL + s, __builtin_convertvector(yl, V));
+      QVDSP::StoreU(outR + s, __builtin_convertvector(yr, V));
     }
-    std::fill(ring + 2 * s, ring + 2 * (s + W), T(0));
+    QVDSP::StoreU(r, V{});
+    QVDSP::StoreU(r + W, V{});
   }
   for (; s < n; ++s) {
     outL[s] = static_cast<T>(direct * static_cast<double>(inL[s]) + static_cast<double>(ring[2 * s]));
