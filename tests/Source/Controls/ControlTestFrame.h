@@ -70,13 +70,18 @@ class Listener : public VSTGUI::CControlListener {
  public:
   explicit Listener(Log* log) : log_(log) {}
   long modifierAnswer = 0;
+  int outOfRange = 0;  // reported values outside 0..1 (or not numbers)
   void valueChanged(VSTGUI::CControl* c) override {
     if (c->isTypeOf("CMultiControlEx")) {
       auto* m = static_cast<Quenvale::GUI::CMultiControlEx*>(c);
       std::string line = "values " + std::to_string(c->getTag());
-      for (int i = 0; i < m->getNumControls(); ++i) line += " " + Num(m->getValueIndexed(i));
+      for (int i = 0; i < m->getNumControls(); ++i) {
+        check(m->getValueIndexed(i));
+        line += " " + Num(m->getValueIndexed(i));
+      }
       log_->add(line);
     } else {
+      check(c->getValue());
       log_->add("value " + std::to_string(c->getTag()) + " " + Num(c->getValue()));
     }
   }
@@ -86,6 +91,7 @@ class Listener : public VSTGUI::CControlListener {
   }
 
  private:
+  void check(float v) { outOfRange += !(v >= 0.f && v <= 1.f); }
   Log* log_;
 };
 
@@ -173,6 +179,7 @@ class ControlFrame : public ::testing::Test {
   ~ControlFrame() override {
     closeFrame();
     page->forget();
+    EXPECT_EQ(listener.outOfRange, 0) << "a control reported a value outside 0..1";
   }
 
  public:

@@ -104,6 +104,11 @@ TEST_F(Faders, PressesOffTheHandlesAndHookPresses) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{"modifier 148", "begin 20", "values 148 0.2500 1.0000", "end 20"}));
 }
 
+TEST_F(Faders, TheWheelIsNotTaken) {
+  EXPECT_FALSE(surface->wheel(at(0.25f), 1));
+  EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(Faders, HandlesKeepTheirLimits) {
   fader->getFaderObjectByTag(20)->setMinNormalizedValue(0.5f);
   fader->getFaderObjectByTag(19)->setMaxNormalizedValue(0.4f);

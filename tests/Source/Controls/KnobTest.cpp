@@ -260,6 +260,55 @@ TEST_F(Knobs, ValuesFromOutsideStayInRange) {
   }
 }
 
+TEST_F(Knobs, WheelStepsAreWholeEdits) {
+  struct Case {
+    float start, distance;
+    int32_t modifiers;
+    float expected;
+  };
+  // The toolkit's own wheel: distance x wheel increment (0.1), Shift a tenth.
+  for (Case c : {Case{0.5f, 1, 0, 0.6f}, Case{0.5f, -2, 0, 0.3f}, Case{0.5f, 1, kShift, 0.51f},
+                 Case{0.95f, 1, 0, 1.f}, Case{0.05f, -1, 0, 0.f}}) {
+    for (int kind = 0; kind < 2; ++kind) {
+      CControl* knob = kind ? static_cast<CControl*>(addAnimKnob(c.start)) : addKnob(c.start);
+      log.clear();
+      EXPECT_TRUE(surface->wheel(knob->getViewSize().getCenter(), c.distance, c.modifiers));
+      EXPECT_NEAR(knob->getValue(), c.expected, 1e-5) << c.start << " " << c.distance;
+      const std::string tag = std::to_string(knob->getTag());
+      EXPECT_EQ(log.lines, (std::vector<std::string>{"begin " + tag, "value " + tag + " " + controltest::Num(c.expected),
+                                                     "end " + tag}));
+      frame->removeView(knob);
+    }
+  }
+  addKnob(1.f);
+  frame->idle();
+  log.clear();
+  surface->wheel(rect.getCenter(), 1);
+  EXPECT_TRUE(log.lines.empty()) << "at the end: no change, no gesture";
+}
+
+TEST_F(Knobs, WithoutAHandleImageTwoLinesPointAtTheValue) {
+  CBitmap* face = images.solid(54, 54, kBlackCColor);
+  CKnobEx* knob = addKnob(0.5f, face);
+  face->forget();
+  knob->setColorHandle(kWhiteCColor);
+  knob->setColorShadowHandle(MakeCColor(255, 0, 0));
+  render("knob-lines");
+  // Value 0.5 points straight up: the light line runs from the top of the
+  // circle (inset 8) to the centre, one pixel right of the shadow line.
+  int light = 0, shadow = 0;
+  for (int y = 30; y < 45; ++y) {
+    for (int x = 40; x < 52; ++x) {
+      const uint32_t p = pixel(x, y);
+      if ((p & 0xFFFFFF) == 0xFFFFFF) ++light;
+      if ((p & 0x00FF00) == 0 && ((p >> 16) & 0xFF) > 200) ++shadow;
+    }
+  }
+  EXPECT_GT(light, 5);
+  EXPECT_GT(shadow, 5);
+  EXPECT_EQ(pixel(30, 40), controltest::Argb(kBlackCColor)) << "nothing drawn away from the lines";
+}
+
 TEST_F(Knobs, FilmStripFrameForTheValue) {
   auto* anim = addAnimKnob(0.f);
   struct Case {

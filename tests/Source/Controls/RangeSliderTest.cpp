@@ -172,6 +172,11 @@ TEST_F(RangeSliders, HookPressesAndPressesThatAreNotTaken) {
   }
 }
 
+TEST_F(RangeSliders, TheWheelIsNotTaken) {
+  EXPECT_FALSE(surface->wheel(CPoint(LeftCentre(0.2f), kY + 7), 1));
+  EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(RangeSliders, HandleGeometry) {
   set(0.2f, 0.6f);
   EXPECT_EQ(slider->getLeftHandleRect(), CRect(27, 0, 37, 14));

@@ -173,6 +173,20 @@ TEST_F(Sliders, HookAndDefaultClick) {
   EXPECT_EQ(surface->mouseDown(handleCentre(0.5f), kMButton), kMouseEventNotHandled);
 }
 
+TEST_F(Sliders, WheelStepsAreWholeEdits) {
+  auto* s = addSlider(0.5f);
+  log.clear();
+  EXPECT_TRUE(surface->wheel(CPoint(kX + 5, kY + 5), 3));  // increment 0.001
+  EXPECT_NEAR(s->getValue(), 0.503f, 1e-6);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"begin 3", "value 3 0.5030", "end 3"}));
+  s->setIsQuantized(true);
+  s->setValue(0.5f);
+  frame->idle();
+  s->setWheelInc(0.3f);
+  surface->wheel(CPoint(kX + 5, kY + 5), 1);
+  EXPECT_FLOAT_EQ(s->getValue(), 1.f) << "the wheel quantizes too";
+}
+
 TEST_F(Sliders, LabelAndFontSettings) {
   auto* s = addSlider(0.5f);
   frame->idle();
