@@ -32,6 +32,7 @@ CReverbDisplay::CReverbDisplay(const CRect& size, CControlListener* listener, in
       strokeColor_{RevColorStroke[0], RevColorStroke[1], RevColorStroke[2]},
       timeAxis_{timeScaling, timeMin, timeMax},
       reflectionScale_(ReflectionScale(size.getHeight())) {
+  fillScratch_.points.reserve(static_cast<size_t>(fillPoly_[0].GetCapacity()));
   UpdateGeometry();
 }
 
@@ -184,12 +185,30 @@ void CReverbDisplay::draw(CDrawContext* context) {
   context->setDrawMode(kAntiAliasing);
   context->setLineWidth(1);
 
+  // Past its end a band's line runs below the bottom edge; from the first
+  // point there on, nothing more of the line or of its fill can show, so
+  // the rest is left out of the drawing (the fill closes at (W, H) as before).
+  const CCoord hidden = getHeight() + 1;
   for (std::int64_t layer : layerOrder_) {
     const int b = static_cast<int>(layer);
+    const CPoly& line = linePoly_[b];
+    const CPoly& fill = fillPoly_[b];
+    std::int64_t lineCount = line.GetCount();
+    for (std::int64_t i = lineCount - 1; i >= 0 && line.GetPoints()[i].y >= hidden; --i) lineCount = i + 1;
+    const std::int64_t fillCount = fill.GetCount();
+    const CPoint* fillPoints = fill.GetPoints();
+    std::int64_t fillDrawn = fillCount;
+    const std::int64_t keep = lineCount + 2;  // the fill has two more points before the line's
+    if (fillCount > 0 && keep < fillCount - 1 && static_cast<size_t>(keep + 1) <= fillScratch_.points.capacity()) {
+      fillScratch_.points.assign(fillPoints, fillPoints + keep);
+      fillScratch_.points.push_back(fillPoints[fillCount - 1]);
+      fillPoints = fillScratch_.points.data();
+      fillDrawn = keep + 1;
+    }
     context->setFillColor(fillColor_[b]);
-    context->drawPolygon(fillPoly_[b].GetPoints(), static_cast<int32_t>(fillPoly_[b].GetCount()), kDrawFilled);
+    context->drawPolygon(fillPoints, static_cast<int32_t>(fillDrawn), kDrawFilled);
     context->setFrameColor(strokeColor_[b]);
-    context->drawPolyline(linePoly_[b].GetPoints(), static_cast<int32_t>(linePoly_[b].GetCount()));
+    context->drawPolyline(line.GetPoints(), static_cast<int32_t>(lineCount));
   }
 
   context->setDrawMode(kAliasing);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CMultiControlEx.h"
 #include "DisplayAxis.h"
@@ -106,6 +107,13 @@ class CReverbDisplay : public CMultiControlEx {
   std::int64_t reflectionScale_ = 0;
   bool dragging_ = false;
   VSTGUI::CPoint lastPoint_;
+  // The visible part of a fill, reserved once at the fill's capacity.
+  struct Scratch {
+    std::vector<VSTGUI::CPoint> points;
+    Scratch() = default;
+    Scratch(const Scratch& other) { points.reserve(other.points.capacity()); }
+    Scratch& operator=(const Scratch&) = delete;
+  } fillScratch_;
 };
 
 }  // namespace GUI

@@ -2,6 +2,8 @@
 // reflection lines of the engine's list in pixels, the decay meeting the
 // bottom edge at the decay time's column, decay editing by mouse up to the
 // effect, and the guards.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -369,6 +371,60 @@ TEST_F(ReverbDisplayTest, BandsWithoutLengthFallStraightToTheBottom) {
     EXPECT_EQ(10, lineY(line, 0)) << b;
     EXPECT_GE(lineY(line, 1), kH) << b;
   }
+}
+
+TEST_F(ReverbDisplayTest, LeavingOutTheHiddenTailOfTheBandsChangesNoPixel) {
+  CReverbDisplay* d = make();
+  d->SetRatios(2.f, 1.f, 0.4f);
+  d->SetReverbTime(1.2f);
+  d->SetEchoInt(0.7f);
+  d->SetEchoSize(0.3f);
+  d->SetAttack(0.4f);
+  d->SetSpread(0.2f);
+  d->SetPredelay(30.f);
+  ReflectionStruct list{};
+  list.count = 0;
+  for (int i = 0; i < 12; ++i) list.append(4.f + 6.f * float(i), 0.6f / (1.f + 0.3f * float(i)));
+  d->SetReflections(list);
+  redraw();
+  savePng("reverb-busy");
+
+  // The same picture drawn here from the whole point lists.
+  cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surface->getWidth(), surface->getHeight());
+  {
+    CDrawContext c(ref);
+    c.setFillColor(kBackground);
+    c.drawRect(CRect(0, 0, surface->getWidth(), surface->getHeight()), kDrawFilled);
+    c.setClipRect(CRect(kLeft, kTop, kLeft + kW, kTop + kH));
+    c.setOffset(CPoint(kLeft, kTop));
+    c.setDrawMode(kAntiAliasing);
+    c.setLineWidth(1);
+    for (int i = 0; i < 3; ++i) {
+      const int b = int(d->GetLayerOrder()[i]);
+      c.setFillColor(d->GetFillColor(b));
+      c.drawPolygon(d->GetFillPoly(b).GetPoints(), int32_t(d->GetFillPoly(b).GetCount()), kDrawFilled);
+      c.setFrameColor(Quenvale::GUI::RevColorStroke[b]);
+      c.drawPolyline(d->GetLinePoly(b).GetPoints(), int32_t(d->GetLinePoly(b).GetCount()));
+    }
+    c.setDrawMode(kAliasing);
+    for (int i = 0; i < d->GetReflectionLineCount(); ++i) {
+      c.setFrameColor(Quenvale::GUI::RevColorReflFill);
+      c.drawLine(d->GetReflectionLine(i).from, d->GetReflectionLine(i).to);
+      c.setFrameColor(Quenvale::GUI::RevColorReflShadowFill);
+      c.drawLine(d->GetReflectionShadow(i).from, d->GetReflectionShadow(i).to);
+    }
+  }
+  cairo_surface_flush(ref);
+  const unsigned char* data = cairo_image_surface_get_data(ref);
+  const int stride = cairo_image_surface_get_stride(ref);
+  int differing = 0;
+  for (int y = int(kTop); y < int(kTop + kH); ++y)
+    for (int x = int(kLeft); x < int(kLeft + kW); ++x) {
+      const uint32_t expected = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      differing += surface->getPixel(x, y) != expected;
+    }
+  cairo_surface_destroy(ref);
+  EXPECT_EQ(0, differing);
 }
 
 TEST_F(ReverbDisplayTest, ACopyHasItsOwnPointLists) {
