@@ -6,8 +6,8 @@
 #include "CDrawContext.h"
 #include "CFreqDisplay.h"
 #include "CReverbDisplay.h"
+#include "GUIScalingPolicys.h"
 #include "ReflectionStruct.h"
-#include "VstScaling.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ CReverbDisplay* MakeReverbDisplay(const Quenvale::CVstScalingBase<float>* time) 
 }
 
 void BM_FreqDisplayDraw(benchmark::State& state) {
-  Quenvale::CVstScalingPow<float> freq(3.5f);
-  Quenvale::CVstScaling_NRV_Ratio<float> ratio;
-  CFreqDisplay* d = MakeFreqDisplay(&freq, &ratio);
+  Quenvale::NRV_Reverb::GUISCALINGPOLICYS scalings;
+  scalings.Create();
+  CFreqDisplay* d = MakeFreqDisplay(scalings[scalings.kFrequency], scalings[scalings.kRatio]);
   Surface s(289, 93);
   const bool stale = state.range(0) != 0;
   float lo = 80.f;
@@ -73,12 +73,14 @@ void BM_FreqDisplayDraw(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   d->forget();
+  scalings.Destroy();
 }
 BENCHMARK(BM_FreqDisplayDraw)->ArgName("staleCurve")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ReverbDisplayDraw(benchmark::State& state) {
-  Quenvale::CVstScalingPow<float> time(2.7027f);
-  CReverbDisplay* d = MakeReverbDisplay(&time);
+  Quenvale::NRV_Reverb::GUISCALINGPOLICYS scalings;
+  scalings.Create();
+  CReverbDisplay* d = MakeReverbDisplay(scalings[scalings.kTime]);
   Surface s(289, 99);
   const bool stale = state.range(0) != 0;
   float decay = 2.5f;
@@ -91,6 +93,7 @@ void BM_ReverbDisplayDraw(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   d->forget();
+  scalings.Destroy();
 }
 BENCHMARK(BM_ReverbDisplayDraw)->ArgName("staleGeometry")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

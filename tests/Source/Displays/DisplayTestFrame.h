@@ -17,6 +17,7 @@
 
 #include "CFreqDisplay.h"
 #include "CReverbDisplay.h"
+#include "GUIScalingPolicys.h"
 #include "HeadlessPlatform.h"
 #include "NRV_vst.h"
 #include "ParameterTable.h"
@@ -30,11 +31,17 @@ using namespace VSTGUI;
 using Quenvale::GUI::CFreqDisplay;
 using Quenvale::GUI::CReverbDisplay;
 
-// The editor's three display scalings.
+// The editor's three display scalings, made as the editor makes them.
 struct Scalings {
-  Quenvale::CVstScalingPow<float> freq{3.5f};    // 15 .. 20000 Hz
-  Quenvale::CVstScalingPow<float> time{2.7027f}; // 0 .. 20 s
-  Quenvale::CVstScaling_NRV_Ratio<float> ratio;  // 0.03 .. 5.5
+  using Policies = Quenvale::NRV_Reverb::GUISCALINGPOLICYS;
+  Scalings() { policies.Create(); }
+  ~Scalings() { policies.Destroy(); }
+  Scalings(const Scalings&) = delete;
+  Scalings& operator=(const Scalings&) = delete;
+  const Quenvale::CVstScalingBase<float>* freq() const { return policies[Policies::kFrequency]; }  // 15 .. 20000 Hz
+  const Quenvale::CVstScalingBase<float>* time() const { return policies[Policies::kTime]; }       // 0 .. 20 s
+  const Quenvale::CVstScalingBase<float>* ratio() const { return policies[Policies::kRatio]; }     // 0.03 .. 5.5
+  Policies policies;
 };
 
 struct Log {
@@ -95,7 +102,7 @@ class GestureEditor : public VSTGUIEditorInterface {
 
 class DisplayListener : public CControlListener {
  public:
-  DisplayListener(Log* log, const Scalings* scalings) : log_(log), scalings_(scalings) {}
+  explicit DisplayListener(Log* log) : log_(log) {}
   NRV_vst* effect = nullptr;
 
   void valueChanged(CControl* control) override {
@@ -126,7 +133,6 @@ class DisplayListener : public CControlListener {
 
  private:
   Log* log_;
-  const Scalings* scalings_;
 };
 
 constexpr CColor kBackground = {150, 140, 128, 255};
@@ -135,7 +141,7 @@ constexpr CColor kBackground = {150, 140, 128, 255};
 class DisplayFrame : public ::testing::Test {
  protected:
   explicit DisplayFrame(const CRect& size = CRect(0, 0, 320, 130))
-      : guard_(&platform_), editor(&log), listener(&log, &scalings) {
+      : guard_(&platform_), editor(&log), listener(&log) {
     frame = new CFrame(size, &editor);
     frame->setBackgroundColor(kBackground);
     EXPECT_TRUE(frame->open(nullptr));

@@ -68,7 +68,7 @@ class FreqDisplayTest : public DisplayFrame {
   CFreqDisplay* make(const CRect& r = CRect(kLeft, kTop, kLeft + kW, kTop + kH), float freqMax = 20000.f,
                      int count = 5) {
     auto* d = new CFreqDisplay(r, &listener, 146, count, kTags, nullptr, 2.f, 15.f, freqMax, 0.03f, 5.5f, 0.1f,
-                               &scalings.freq, &scalings.ratio);
+                               scalings.freq(), scalings.ratio());
     d->SetPostEqFreq(20.f, 12000.f);
     d->SetLoCutOnOff(false);
     d->SetHiCutOnOff(false);
@@ -476,7 +476,7 @@ TEST_F(FreqDisplayTest, MouseEditsReachTheEffectOnTheDisplaysScales) {
   surface->mouseMoved(press + CPoint(0, -15), kLButton);
   surface->mouseUp(press + CPoint(0, -15));
   const float n = ratio0 + 15.f / float(kH);
-  EXPECT_NEAR(scalings.ratio.ScaleFromNormalized(n, 0.03f, 5.5f), Plain(*effect, 11), 1e-4);
+  EXPECT_NEAR(scalings.ratio()->ScaleFromNormalized(n, 0.03f, 5.5f), Plain(*effect, 11), 1e-4);
   EXPECT_NEAR(1.f, Plain(*effect, 12), 1e-5);
   EXPECT_NEAR(0.6f, Plain(*effect, 10), 1e-5);
   EXPECT_NEAR(800.f, Plain(*effect, 13), 0.05);

@@ -33,7 +33,7 @@ class ReverbDisplayTest : public DisplayFrame {
   // pre-delay ranges; spread, attack and echo at 0, ratios 1.
   CReverbDisplay* make(const CRect& r = CRect(kLeft, kTop, kLeft + kW, kTop + kH), float timeMax = 20.f,
                        int count = 3) {
-    auto* d = new CReverbDisplay(r, &listener, 147, count, kTags, 0.f, timeMax, nullptr, &scalings.time);
+    auto* d = new CReverbDisplay(r, &listener, 147, count, kTags, 0.f, timeMax, nullptr, scalings.time());
     d->InitReverbTime(1.8f, 0.2f, 45.2f, 1.8f);
     d->InitPredelay(0.f, 0.f, 1000.f, 0.f);
     d->SetAttack(0.f);
@@ -160,7 +160,7 @@ TEST_F(ReverbDisplayTest, TheDrawnDecayMeetsTheBottomAtTheDecayTimesColumn) {
 
 TEST_F(ReverbDisplayTest, TheFillsOpacityFollowsTheDensity) {
   auto* d = new CReverbDisplay(CRect(kLeft, kTop, kLeft + kW, kTop + kH), &listener, 147, 3, kTags, 0.f, 20.f,
-                               nullptr, &scalings.time);
+                               nullptr, scalings.time());
   for (int b = 0; b < 3; ++b) EXPECT_EQ(100, d->GetFillColor(b).alpha);
   d->SetDensity(1.f);
   for (int b = 0; b < 3; ++b) EXPECT_EQ(150, d->GetFillColor(b).alpha);
