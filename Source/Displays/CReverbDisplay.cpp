@@ -81,6 +81,8 @@ void CReverbDisplay::InitPredelay(float value, float min, float max, float def) 
   maxValues_[kPredelay] = TranslateTimeToNorm(max / 1000.f);
   defaultValues_[kPredelay] = TranslateTimeToNorm(def / 1000.f);
   pointsStale_ = true;
+  // The reflections stand after the pre-delay, so they move with it.
+  reflectionsStale_ = true;
 }
 
 void CReverbDisplay::SetAttack(float a) {
@@ -262,7 +264,7 @@ CMouseEventResult CReverbDisplay::onMouseMoved(CPoint& where, const CButtonState
   if (CFrame* frame = getFrame()) frame->setCursor(kCursorVSize);
   const int32_t pressed = MouseButtonsOf(buttons);
   // Only a drag that a press began edits.
-  if (!dragging_ || (pressed != kLButton && pressed != kRButton)) return kMouseEventNotHandled;
+  if (!dragging_ || (pressed != kLButton && pressed != kRButton) || !usable()) return kMouseEventNotHandled;
   float dy = -static_cast<float>(where.y - lastPoint_.y) / static_cast<float>(getHeight());
   if (buttons.getModifierState() & kShift) dy /= 10.f;
   values_[kDecay] += dy;

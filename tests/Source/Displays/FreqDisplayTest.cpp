@@ -340,7 +340,9 @@ TEST_F(FreqDisplayTest, EveryDragIsOneGesturePerParameterWithTheValuesInside) {
 
   log.lines.clear();
   const CPoint press = at(150, yTop(d, 1) - 3);  // mid band, nearer the mid-high crossover
+  EXPECT_NE(d, frame->getFocusView());
   surface->mouseDown(press);
+  EXPECT_EQ(d, frame->getFocusView()) << "a press gives the display the focus";
   surface->mouseMoved(press + CPoint(0, -5), kLButton);
   surface->mouseMoved(press + CPoint(0, -9), kLButton);
   surface->mouseUp(press + CPoint(0, -9));
@@ -508,6 +510,9 @@ TEST_F(FreqDisplayTest, MouseEditsReachTheEffectOnTheDisplaysScales) {
     }
   }
   EXPECT_EQ(0, open);
+  setCuts(d, {true, 80, true, 9000});
+  redraw();
+  savePng("freq-after-edits");
   connect(nullptr);
 }
 

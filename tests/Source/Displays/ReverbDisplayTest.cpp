@@ -190,11 +190,14 @@ TEST_F(ReverbDisplayTest, AReflectionIsALineAtItsTimeAsLongAsItsGain) {
   EXPECT_EQ(CPoint(1, 2), d->GetReflectionShadow(0).to);
   EXPECT_EQ(std::floor(AxisNorm(0.05) * kW), d->GetReflectionLine(1).from.x);
   EXPECT_EQ(99 - std::floor(0.35 * 141), d->GetReflectionLine(1).to.y);
-  // After a pre-delay every line moves by it.
+  // After a pre-delay every line moves by it, whichever setter brings it.
   d->SetPredelay(200.f);
   d->UpdateGeometry();
   EXPECT_NEAR(std::floor(AxisNorm(0.2) * kW), d->GetReflectionLine(0).from.x, 1.0);
   EXPECT_NEAR(std::floor(AxisNorm(0.25) * kW), d->GetReflectionLine(1).from.x, 1.0);
+  d->InitPredelay(400.f, 0.f, 1000.f, 0.f);
+  d->UpdateGeometry();
+  EXPECT_NEAR(std::floor(AxisNorm(0.4) * kW), d->GetReflectionLine(0).from.x, 1.0);
 }
 
 TEST_F(ReverbDisplayTest, OnlyTheStoredUsableEntriesOfAListAreDrawn) {
