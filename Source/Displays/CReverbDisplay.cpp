@@ -214,11 +214,20 @@ void CReverbDisplay::draw(CDrawContext* context) {
   }
 
   context->setDrawMode(kAliasing);
+  // A line of no length, or a shadow of one pixel, covers only the row below
+  // the display, and nothing shows left or right of it: those are not drawn.
+  const CCoord W = getWidth();
   for (int i = 0; i < lineCount_; ++i) {
-    context->setFrameColor(RevColorReflFill);
-    context->drawLine(reflectionLines_[i].from, reflectionLines_[i].to);
-    context->setFrameColor(RevColorReflShadowFill);
-    context->drawLine(reflectionShadows_[i].from, reflectionShadows_[i].to);
+    const ReflectionLine& line = reflectionLines_[i];
+    const ReflectionLine& shadow = reflectionShadows_[i];
+    if (line.to.y < line.from.y && line.from.x >= 0 && line.from.x < W) {
+      context->setFrameColor(RevColorReflFill);
+      context->drawLine(line.from, line.to);
+    }
+    if (shadow.to.y < shadow.from.y && shadow.from.x >= 0 && shadow.from.x < W) {
+      context->setFrameColor(RevColorReflShadowFill);
+      context->drawLine(shadow.from, shadow.to);
+    }
   }
 
   context->setLineWidth(savedLineWidth);

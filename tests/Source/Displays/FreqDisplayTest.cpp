@@ -380,6 +380,34 @@ TEST_F(FreqDisplayTest, EveryDragIsOneGesturePerParameterWithTheValuesInside) {
   EXPECT_FALSE(d->IsDragging());
 }
 
+TEST_F(FreqDisplayTest, TheCursorShowsWhatAPressThereWouldMove) {
+  CFreqDisplay* d = make();
+  struct Row {
+    const char* what;
+    double px, py;
+    CCursorType cursor;
+  };
+  const Row rows[] = {
+      {"crossover line", double(x1(d) - 4), 80, kCursorHSize},
+      {"mid-high crossover", double(x2(d) + 2), 88, kCursorHSize},
+      {"mid bar top", 150, double(yTop(d, 1) + 4), kCursorVSize},
+      {"high bar top", 250, double(yTop(d, 2) - 4), kCursorVSize},
+      {"inside a band", 60, 80, kCursorSizeAll},
+      {"above the bars", 150, 10, kCursorSizeAll},
+  };
+  for (const Row& r : rows) {
+    surface->mouseMoved(at(r.px, r.py), 0);
+    EXPECT_EQ(r.cursor, surface->getCursor()) << r.what;
+  }
+  surface->mouseMoved(CPoint(315, 125), 0);  // off the display
+  EXPECT_EQ(kCursorDefault, surface->getCursor());
+  // While dragging, the press decides: a bar-top drag keeps its cursor anywhere.
+  surface->mouseDown(at(150, yTop(d, 1)));
+  surface->mouseMoved(at(x1(d), 85), kLButton);
+  EXPECT_EQ(kCursorVSize, surface->getCursor());
+  surface->mouseUp(at(x1(d), 85));
+}
+
 TEST_F(FreqDisplayTest, CommandClickRestoresAllFiveDefaultsInOneChange) {
   CFreqDisplay* d = make();
   d->SetRatio(2.f, 3.f, 4.f);

@@ -388,6 +388,9 @@ TEST_F(ReverbDisplayTest, LeavingOutTheHiddenTailOfTheBandsChangesNoPixel) {
   ReflectionStruct list{};
   list.count = 0;
   for (int i = 0; i < 12; ++i) list.append(4.f + 6.f * float(i), 0.6f / (1.f + 0.3f * float(i)));
+  list.append(90.f, 0.f);        // no length
+  list.append(95.f, 0.008f);     // one pixel: its shadow lies below the display
+  list.append(30000.f, 0.5f);    // beyond the right edge
   d->SetReflections(list);
   redraw();
   savePng("reverb-busy");
