@@ -7,6 +7,10 @@ qv_add_test(test_preset_walker
   SOURCES ${_qv_menu_tests}/DirectoryIteratorTest.cpp
   LIBS qv_menus)
 
+qv_add_test(test_preset_file_name
+  SOURCES ${_qv_menu_tests}/PresetFileNameTest.cpp
+  LIBS qv_menus)
+
 qv_add_test(test_preset_menus
   SOURCES ${_qv_menu_tests}/FileOptionMenuTest.cpp ${_qv_menu_tests}/PresetOptionMenuTest.cpp
   LIBS qv_menus)
