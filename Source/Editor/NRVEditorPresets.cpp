@@ -391,9 +391,10 @@ bool NRVEditor::SavePresetAs() {
   if (!fx) return false;
   SelectorHold selector(CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile));
   if (!selector) return false;
-  fs::path const start = !currentPresetFile.empty() ? currentPresetFile.parent_path()
-                         : !userFolder.empty()      ? userFolder
-                                                    : lastLoadFolder;
+  // The user's own presets belong in the user folder.
+  fs::path const start = !userFolder.empty()          ? userFolder
+                         : !currentPresetFile.empty() ? currentPresetFile.parent_path()
+                                                      : lastLoadFolder;
   selector->setInitialDirectory(CBoostPathHelper::getUTF8String(start).c_str());
   selector->setTitle("Save Preset As");
   std::string const proposed = GUI::ProposedPresetName(fx->getProgramName());

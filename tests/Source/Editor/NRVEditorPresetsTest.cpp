@@ -391,6 +391,11 @@ TEST_F(SavePresets, SaveAsWritesAListedPresetThatLoadsBack) {
 TEST_F(SavePresets, RefusedNamesAndDeclinedReplacementsWriteNothing) {
   ChooseInMenu({"Factory", "f1"});
   Touch();
+  platform.scriptFileCancel();
+  ChooseInMenu({"Save Preset As..."});
+  EXPECT_EQ(platform.getFileRequests().back().initialDirectory, tree.user.string())
+      << "saving starts in the user folder, wherever the current preset lies";
+  EXPECT_EQ(platform.getFileRequests().back().defaultSaveName, "f1.fxp");
   std::string const f1Bytes = qvtest::ReadFile((tree.factory / "f1.fxp").string());
   std::vector<std::string> const userFiles = FilesIn(tree.user);
   qvtest::Snapshot const before = qvtest::Take(*effect);
