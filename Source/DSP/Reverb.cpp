@@ -9,6 +9,7 @@
 
 #include "ReflectionStruct.h"
 #include "RevTypeParams.h"
+#include "VectorUnits.h"
 
 namespace {
 
@@ -120,6 +121,100 @@ void SetModDelayLoop(CStereoModDelay<T>& d, long delayL, long delayR) {
   ClearLineAhead(d.lineR, d.writeIndexR, std::min<long>(delayR, d.delayR), d.depthR + 2L);
   d.delayL = static_cast<int>(delayL);
   d.delayR = static_cast<int>(delayR);
+}
+
+// One run of the ring feed: for each sample s, a = f x0 + g x1 and
+// b = f x1 + g x0 (in T); l[-s] = 1.5 a - 0.5 (the previous a) and
+// r[-s] likewise with b (in double, stored as T), the previous values of the
+// run's first sample being e0 and e1; x0 and x1 are emptied on the way.
+template <typename T, int W>
+QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
+  using V = typename QVDSP::Vec<T, W>::type;
+  using VD = typename QVDSP::Vec<double, W>::type;
+  long s = 0;
+  if (run >= W) {
+    VD lastA = VD{} + e0, lastB = VD{} + e1;  // the previous values in the top lane
+    for (; s + W <= run; s += W) {
+      const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
+      const VD a = __builtin_convertvector(f * u0 + g * u1, VD);
+      const VD b = __builtin_convertvector(f * u1 + g * u0, VD);
+      VD pa, pb;
+      V ya, yb;
+      if constexpr (W == 2) {
+        pa = __builtin_shufflevector(lastA, a, 1, 2);
+        pb = __builtin_shufflevector(lastB, b, 1, 2);
+      } else if constexpr (W == 4) {
+        pa = __builtin_shufflevector(lastA, a, 3, 4, 5, 6);
+        pb = __builtin_shufflevector(lastB, b, 3, 4, 5, 6);
+      } else {
+        pa = __builtin_shufflevector(lastA, a, 7, 8, 9, 10, 11, 12, 13, 14);
+        pb = __builtin_shufflevector(lastB, b, 7, 8, 9, 10, 11, 12, 13, 14);
+      }
+      const V va = __builtin_convertvector(1.5 * a - 0.5 * pa, V);
+      const V vb = __builtin_convertvector(1.5 * b - 0.5 * pb, V);
+      // Stored downward: lane k goes to l[-(s + k)].
+      if constexpr (W == 2) {
+        ya = __builtin_shufflevector(va, va, 1, 0);
+        yb = __builtin_shufflevector(vb, vb, 1, 0);
+      } else if constexpr (W == 4) {
+        ya = __builtin_shufflevector(va, va, 3, 2, 1, 0);
+        yb = __builtin_shufflevector(vb, vb, 3, 2, 1, 0);
+      } else {
+        ya = __builtin_shufflevector(va, va, 7, 6, 5, 4, 3, 2, 1, 0);
+        yb = __builtin_shufflevector(vb, vb, 7, 6, 5, 4, 3, 2, 1, 0);
+      }
+      QVDSP::StoreU(l - s - (W - 1), ya);
+      QVDSP::StoreU(r - s - (W - 1), yb);
+      QVDSP::StoreU(x0 + s, V{});
+      QVDSP::StoreU(x1 + s, V{});
+      lastA = a;
+      lastB = b;
+    }
+    e0 = lastA[W - 1];
+    e1 = lastB[W - 1];
+  }
+  for (; s < run; ++s) {
+    const T a = f * x0[s] + g * x1[s];
+    const T b = f * x1[s] + g * x0[s];
+    l[-s] = static_cast<T>(1.5 * a - 0.5 * e0);
+    r[-s] = static_cast<T>(1.5 * b - 0.5 * e1);
+    e0 = a;
+    e1 = b;
+    x0[s] = T(0);
+    x1[s] = T(0);
+  }
+}
+
+// The output mix of one channel: wet = (late x wet + early level x early) x
+// wet gain, in double, stored as T.
+template <typename T, int W>
+QV_ALWAYS_INLINE void MixRun(T* wet, const T* early, double late, double earlyLevel, double gain, long n) {
+  using V = typename QVDSP::Vec<T, W>::type;
+  using VD = typename QVDSP::Vec<double, W>::type;
+  long j = 0;
+  for (; j + W <= n; j += W) {
+    const VD w = __builtin_convertvector(QVDSP::LoadU<V>(wet + j), VD);
+    const VD e = __builtin_convertvector(QVDSP::LoadU<V>(early + j), VD);
+    QVDSP::StoreU(wet + j, __builtin_convertvector((late * w + earlyLevel * e) * gain, V));
+  }
+  for (; j < n; ++j) wet[j] = static_cast<T>((late * wet[j] + earlyLevel * early[j]) * gain);
+}
+
+template <typename T>
+void FeedRunSSE2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
+  FeedRun<T, 16 / sizeof(T)>(x0, x1, l, r, f, g, e0, e1, run);
+}
+template <typename T>
+QV_TARGET_AVX2 void FeedRunAVX2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
+  FeedRun<T, 32 / sizeof(T)>(x0, x1, l, r, f, g, e0, e1, run);
+}
+template <typename T>
+void MixSSE2(T* wet, const T* early, double late, double earlyLevel, double gain, long n) {
+  MixRun<T, 16 / sizeof(T)>(wet, early, late, earlyLevel, gain, n);
+}
+template <typename T>
+QV_TARGET_AVX2 void MixAVX2(T* wet, const T* early, double late, double earlyLevel, double gain, long n) {
+  MixRun<T, 32 / sizeof(T)>(wet, early, late, earlyLevel, gain, n);
 }
 
 }  // namespace
@@ -935,23 +1030,17 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   {
     const T fT = static_cast<T>(f), gT = static_cast<T>(g);
     const long last = ringLength - 1;
+    const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
     long at = const_cast<T*>(ringWrite[0]) - lateRing[0];
     double e0 = emphasis[0], e1 = emphasis[1];
     for (long j = 0; j < m;) {
       const long run = std::min(m - j, at + 1);
       T* const l = lateRing[0] + at;
       T* const r = lateRing[1] + at;
-      T* const x0 = wet0 + j;
-      T* const x1 = wet1 + j;
-      for (long s = 0; s < run; ++s) {
-        const T a = fT * x0[s] + gT * x1[s];
-        const T b = fT * x1[s] + gT * x0[s];
-        l[-s] = static_cast<T>(1.5 * a - 0.5 * e0);
-        r[-s] = static_cast<T>(1.5 * b - 0.5 * e1);
-        e0 = a;
-        e1 = b;
-        x0[s] = T(0);
-        x1[s] = T(0);
+      if (wide) {
+        FeedRunAVX2(wet0 + j, wet1 + j, l, r, fT, gT, e0, e1, run);
+      } else {
+        FeedRunSSE2(wet0 + j, wet1 + j, l, r, fT, gT, e0, e1, run);
       }
       j += run;
       at -= run;
@@ -979,9 +1068,12 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   }
   {
     const double lo = lateOut, el = earlyLevel, wg = wetGain;
-    for (long j = 0; j < m; ++j) {
-      wet0[j] = static_cast<T>((lo * wet0[j] + el * early0[j]) * wg);
-      wet1[j] = static_cast<T>((lo * wet1[j] + el * early1[j]) * wg);
+    if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {
+      MixAVX2(wet0, early0, lo, el, wg, m);
+      MixAVX2(wet1, early1, lo, el, wg, m);
+    } else {
+      MixSSE2(wet0, early0, lo, el, wg, m);
+      MixSSE2(wet1, early1, lo, el, wg, m);
     }
   }
   if (hiCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[0], wet0, *postEQRight[0], wet1, m);
