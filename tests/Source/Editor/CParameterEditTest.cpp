@@ -461,3 +461,30 @@ TEST_F(ParameterEdit, DrawsItsLabelsAndValueOnThePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParameterEditWithoutEffect, OnlyStoresTheTagAndChangesNothing) {
+  HeadlessPlatform platform;
+  ScopedPlatform guard(&platform);
+  const int64_t live = CBaseObject::getLiveObjectCount();
+  {
+    std::unique_ptr<CParameterEdit> panel(CParameterEdit::Create(nullptr, nullptr));
+    ASSERT_NE(panel->getFrame(), nullptr);
+    EXPECT_EQ(panel->getChooser()->getNbEntries(), 0) << "no names to offer";
+    panel->EditParameter(kDecay);
+    EXPECT_EQ(panel->GetParameterTag(), kDecay);
+    EXPECT_EQ(panel->getCaption(), "");
+    EXPECT_STREQ(panel->getValueField()->getText(), "");
+    EXPECT_TRUE(panel->isShown());
+    EXPECT_EQ(platform.getFloatingWindows().back()->getOwner(), nullptr);
+    HeadlessFrame* surface = HeadlessPlatform::getHeadlessFrame(panel->getFrame());
+    surface->drag(CPoint(150, 58), CPoint(160, 58), kLButton, 2);
+    surface->mouseDown(CPoint(70, 60));
+    surface->mouseUp(CPoint(70, 60));
+  }
+  EXPECT_TRUE(platform.getFloatingWindows().empty());
+  EXPECT_EQ(CBaseObject::getLiveObjectCount(), live);
+}
+
+}  // namespace
