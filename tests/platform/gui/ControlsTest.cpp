@@ -150,6 +150,36 @@ TEST_F(Controls, SliderWithoutFreeClickNeedsTheHandle) {
   EXPECT_FLOAT_EQ(slider->getValue(), 0.6f);
 }
 
+TEST_F(Controls, SliderHandleOffsetMovesTheWholeTravel) {
+  // A handle 10 wide centred on its position (offset -5): at value 0 it
+  // reaches 5 pixels before the track, and a press on it does not jump.
+  const std::string folder = qvtest::MakeTemporaryFolder("qv-gui-slider");
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 20);
+  cairo_surface_write_to_png(image, (folder + "/handle.png").c_str());
+  cairo_surface_destroy(image);
+  CBitmap::setResourceFolder(folder);
+  auto* handle = new CBitmap(CResourceDescription("handle.png"));
+  CBitmap::setResourceFolder(".");
+  qvtest::RemoveFolder(folder);
+  auto* slider = new CHorizontalSlider(CRect(20, 10, 130, 30), nullptr, 3, 20, 120, handle, nullptr);
+  handle->forget();
+  slider->setOffsetHandle(CPoint(-5, 0));
+  slider->setFreeClick(false);
+  frame->addView(slider);
+  for (float v : {0.f, 0.5f, 1.f}) {
+    slider->setValue(v);
+    const CRect r = slider->getHandleRect();
+    EXPECT_EQ(r.left, 15 + 100 * v) << v;
+    EXPECT_EQ(r.getWidth(), 10) << v;
+  }
+  slider->setValue(0.f);
+  EXPECT_EQ(surface->mouseDown(CPoint(22, 20)), kMouseEventHandled);
+  EXPECT_FLOAT_EQ(slider->getValue(), 0.f);
+  surface->mouseMoved(CPoint(32, 20), kLButton);
+  surface->mouseUp(CPoint(32, 20));
+  EXPECT_FLOAT_EQ(slider->getValue(), 0.1f);
+}
+
 TEST_F(Controls, FileSelectorAnswersTheScriptedChoice) {
   platform.scriptFileChoice({"/presets/a.fxp"});
   CNewFileSelector* selector = CNewFileSelector::create(frame, CNewFileSelector::kSelectFile);
