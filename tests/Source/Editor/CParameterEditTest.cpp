@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "CHorizontalSliderEx.h"
+#include "CKnobEx.h"
+#include "CMultiHandleFader.h"
 #include "CWheel.h"
 #include "EffectTestSupport.h"
 #include "HeadlessPlatform.h"
@@ -80,6 +83,7 @@ struct PanelImages {
     writeImage(folder.path(), 10016, 120, 24 * 12, paintWheel);
     for (int id : {10017, 10018, 10019}) writeImage(folder.path(), id, 94, 64, paintButton);
     writeImage(folder.path(), 10100, 400, 300, paintPage);
+    writeImage(folder.path(), 10023, 10, 12, paintButton);  // cut handle
     writeImage(folder.path(), 10200, 400, 300, paintPage);
     ::setenv("QV_EDITOR_IMAGES", folder.path().c_str(), 1);
   }
@@ -87,8 +91,8 @@ struct PanelImages {
 };
 PanelImages gImages;
 
-// ---- stand-ins for the main page's knobs, sliders and displays: a
-// double-click (or a right-click) tells the editor the parameter tag.
+// ---- a stand-in for a display: a double-click (or a right-click) tells the
+// editor the tag of the parameter under the pointer.
 
 class DoubleClickStandIn : public CControl {
  public:
@@ -196,11 +200,21 @@ TEST_F(ParameterEdit, ADoubleClickOnAKnobASliderOrADisplayOpensItForThatParamete
   openEditor();
   // The editor's frame only lists its views; the test releases its stand-ins.
   CFrame* frame = editor->getFrame();
+  int cutTags[] = {kLoCut, kHiCut};
+  CBitmap* handle = new CBitmap(10023);
+  CBitmap* cutHandles[] = {handle, handle};
+  auto* fader = new Quenvale::GUI::CMultiHandleFader(CRect(10, 220, 220, 232), editor, editor, 148, 2, cutTags,
+                                                     nullptr, cutHandles);
+  handle->forget();
+  fader->setValueTagged(kLoCut, 0.25f);
+  fader->setValueTagged(kHiCut, 0.75f);
   std::vector<CView*> standIns{
-      new DoubleClickStandIn(CRect(10, 10, 64, 64), kRoomSize, editor, kRoomSize),   // knob
-      new DoubleClickStandIn(CRect(80, 10, 248, 30), kPredelay, editor, kPredelay),  // slider
-      new DoubleClickStandIn(CRect(10, 100, 200, 200), 147, editor, kDecay),         // display handle
-      new DoubleClickStandIn(CRect(300, 10, 340, 30), kQuality, editor, kQuality),   // quality button
+      new Quenvale::GUI::CKnobEx(CRect(10, 10, 64, 64), editor, kRoomSize, nullptr, nullptr, CPoint(), editor),
+      new Quenvale::GUI::CHorizontalSliderEx(CRect(80, 10, 248, 22), editor, kPredelay, 80, 238, nullptr, nullptr,
+                                             CPoint(80, 10), kLeft, editor),
+      fader,
+      new DoubleClickStandIn(CRect(10, 100, 200, 200), 147, editor, kDecay),                   // display
+      new Quenvale::GUI::CKnobEx(CRect(300, 10, 340, 50), editor, kQuality, nullptr, nullptr, CPoint(), editor),
   };
   for (CView* v : standIns) frame->addView(v);
   struct Case {
@@ -210,9 +224,10 @@ TEST_F(ParameterEdit, ADoubleClickOnAKnobASliderOrADisplayOpensItForThatParamete
     const char* caption;
   };
   const Case cases[] = {
-      {CPoint(30, 30), kLButton | kDoubleClick, kRoomSize, "Quenvale Reverb Room Size [ mtr ]"},
-      {CPoint(100, 20), kLButton | kDoubleClick, kPredelay, "Quenvale Reverb Predelay [ ms ]"},
-      {CPoint(50, 150), kRButton, kDecay, "Quenvale Reverb Decay [ s ]"},
+      {CPoint(37, 37), kLButton | kDoubleClick, kRoomSize, "Quenvale Reverb Room Size [ mtr ]"},   // knob
+      {CPoint(85, 16), kRButton, kPredelay, "Quenvale Reverb Predelay [ ms ]"},                      // slider
+      {CPoint(60, 226), kLButton | kDoubleClick, kLoCut, "Quenvale Reverb Lo Cut [ Hz ]"},         // fader handle
+      {CPoint(50, 150), kRButton, kDecay, "Quenvale Reverb Decay [ s ]"},                            // display
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -223,7 +238,7 @@ TEST_F(ParameterEdit, ADoubleClickOnAKnobASliderOrADisplayOpensItForThatParamete
     EXPECT_TRUE(panelWindow()->isVisible());
     EXPECT_EQ(panelWindow()->getTitle(), c.caption);
   }
-  editorSurface->doubleClick(CPoint(320, 20));
+  editorSurface->doubleClick(CPoint(320, 30));
   EXPECT_EQ(panel->GetParameterTag(), kDecay) << "the quality button does not open the panel";
   EXPECT_TRUE(reportedIndexes().empty()) << "opening reports nothing to the host";
   for (CView* v : standIns) frame->removeView(v, true);
