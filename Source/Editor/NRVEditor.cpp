@@ -140,6 +140,7 @@ PlatformType NRVEditor::ChoosePlatformType() const {
 bool NRVEditor::open(void* parent) {
   // A second open from a host closes the window it already has first.
   if (editorOpen) close();
+  windowThread.store(std::this_thread::get_id());
   AEffGUIEditor::open(parent);
   try {
     CPreference::Instance().forceReload();
@@ -228,7 +229,12 @@ void NRVEditor::DeleteControls() {
 void NRVEditor::idle() {
   if (!editorOpen) return;
   AEffGUIEditor::idle();
-  if (parameterEdit) parameterEdit->idle();
+  if (parameterEdit) {
+    const uint64_t pending = pendingPanelRefreshes.exchange(0);
+    const int tag = parameterEdit->GetParameterTag();
+    if (tag >= 0 && tag < 64 && ((pending >> tag) & 1u)) parameterEdit->UpdateDisplay();
+    parameterEdit->idle();
+  }
 }
 
 // ---- pages
@@ -332,6 +338,12 @@ bool NRVEditor::isDampingChangedByEditControl() {
 void NRVEditor::setCurrentPath(boost::filesystem::path const& file) { currentPresetFile = file; }
 
 void NRVEditor::setParameter(VstInt32 index, float /*value*/) {
+  // The panel belongs to the window's thread: a change made on another
+  // thread (host automation) reaches it at the next idle.
+  if (std::this_thread::get_id() != windowThread.load()) {
+    if (index >= 0 && index < 64) pendingPanelRefreshes.fetch_or(uint64_t(1) << index);
+    return;
+  }
   if (!editorOpen) return;
   // The panel follows every change of the parameter it edits.
   if (parameterEdit && parameterEdit->GetParameterTag() == index) parameterEdit->UpdateDisplay();

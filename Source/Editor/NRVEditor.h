@@ -5,8 +5,10 @@
 // opened and closed any number of times, on the host's user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include <boost/filesystem/path.hpp>
 
@@ -197,6 +199,10 @@ class NRVEditor : public AEffGUIEditor,
   boost::filesystem::path currentPresetFile;
   Quenvale::GUI::DirectoryIterator* presetWalker = nullptr;
   uint64_t nextMeterPoll = 0;
+  // The thread the window was opened on; refreshes of the panel's parameter
+  // asked for on any other thread wait here (one bit per index) for idle.
+  std::atomic<std::thread::id> windowThread{};
+  std::atomic<uint64_t> pendingPanelRefreshes{0};
   NRVEditor_Timer_Adapter* timerAdapter = nullptr;
   VSTGUI::CVSTGUITimer* timer = nullptr;
 };
