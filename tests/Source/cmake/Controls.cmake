@@ -11,5 +11,5 @@ qv_add_test(test_controls
     ${_qv_control_tests}/LevelMeterTest.cpp
     ${_qv_control_tests}/RangeSliderTest.cpp
     ${_qv_control_tests}/SliderTest.cpp
-  LIBS qv_controls)
+  LIBS qv_editor)
 target_include_directories(test_controls PRIVATE ${_qv_control_tests})
