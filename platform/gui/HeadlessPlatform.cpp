@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "CDrawContext.h"
 #include "CFrame.h"
@@ -231,8 +232,9 @@ void HeadlessRunLoop::advance(uint64_t ms) {
 IPlatformFrame* HeadlessPlatform::createFrame(IPlatformFrameCallback* frame, const CRect& size, void*,
                                               PlatformType type) {
   if (type != kDefaultNative && type != kNSView) return nullptr;
+  HeadlessFrame* surface = new HeadlessFrame(frame, size);
   ++openFrames_;
-  return new HeadlessFrame(frame, size);
+  return surface;
 }
 
 void HeadlessPlatform::destroyFrame(IPlatformFrame* platformFrame) {
@@ -244,8 +246,9 @@ void HeadlessPlatform::destroyFrame(IPlatformFrame* platformFrame) {
 IPlatformFloatingWindow* HeadlessPlatform::createFloatingWindow(IPlatformFloatingWindowCallback* callback,
                                                                 const CRect& size, CFrame* owner) {
   if (!callback) return nullptr;
-  floatingWindows_.push_back(new HeadlessFloatingWindow(callback, size, owner, workArea_));
-  return floatingWindows_.back();
+  std::unique_ptr<HeadlessFloatingWindow> window(new HeadlessFloatingWindow(callback, size, owner, workArea_));
+  floatingWindows_.push_back(window.get());
+  return window.release();
 }
 
 void HeadlessPlatform::destroyFloatingWindow(IPlatformFloatingWindow* window) {
