@@ -41,10 +41,11 @@ HeadlessFrame::~HeadlessFrame() {
 bool HeadlessFrame::setSize(const CRect& size) {
   const int w = std::max(0, static_cast<int>(std::lround(size.getWidth())));
   const int h = std::max(0, static_cast<int>(std::lround(size.getHeight())));
-  if (surface_) cairo_surface_destroy(surface_);
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  // The list first: a surface is never left behind by a failed allocation.
   pending_.clear();
   pending_.push_back(CRect(0, 0, w, h));
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
 }
 
