@@ -177,7 +177,8 @@ bool NRVEditor::open(void* parent) {
 }
 
 void NRVEditor::close() {
-  if (!editorOpen) return;
+  // A window left half made by an open that threw is taken down as well.
+  if (!editorOpen && !frame) return;
   editorOpen = false;
   timer->stop();
 
