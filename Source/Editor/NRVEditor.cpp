@@ -8,8 +8,10 @@
 
 #include "AU/QVRAUViewHandle.h"
 #include "CPresetOptionMenu.h"
+#include "CParameterEdit.h"
 #include "EditorImages.h"
 #include "ImageIds.h"
+#include "ParameterTable.h"
 
 namespace Quenvale {
 namespace NRV_Reverb {
@@ -76,12 +78,14 @@ NRVEditor::NRVEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
   setupControls.Clear();
   globalControls.Clear();
 
-  auto* background = new CBitmap(CResourceDescription(Images::kMainBackground));
+  // The window has the main background's size (0 by 0 without it); the
+  // image's header is enough, so making an effect decodes no picture.
+  CCoord width = 0, height = 0;
+  CBitmap::getResourceSize(Images::kMainBackground, &width, &height);
   rect.top = 0;
   rect.left = 0;
-  rect.bottom = static_cast<VstInt16>(background->getHeight());
-  rect.right = static_cast<VstInt16>(background->getWidth());
-  background->forget();
+  rect.bottom = static_cast<VstInt16>(height);
+  rect.right = static_cast<VstInt16>(width);
 
   try {
     CPreference::Instance().AddListener(this);
@@ -138,6 +142,7 @@ PlatformType NRVEditor::ChoosePlatformType() const {
 bool NRVEditor::open(void* parent) {
   // A second open from a host closes the window it already has first.
   if (editorOpen) close();
+  windowThread.store(std::this_thread::get_id());
   AEffGUIEditor::open(parent);
   try {
     CPreference::Instance().forceReload();
@@ -158,11 +163,18 @@ bool NRVEditor::open(void* parent) {
   SetupControls();
   SetupViewContainer();
 
-  // The parameter-entry panel joins here: parameterEdit = CParameterEdit::Create(this, parent).
+  // The parameter-entry panel, hidden until a double-click opens it; without
+  // memory for it the window opens without the panel.
+  try {
+    parameterEdit = CParameterEdit::Create(this, parent);
+  } catch (std::bad_alloc const&) {
+    parameterEdit = nullptr;
+  }
 
   bool const wheel = ReadIntPreference(Quenvale::Persistence::kPreferenceMouseWheelEnable, 1) != 0;
   newFrame->setMouseWheelHandler(this);
   newFrame->SetMouseWheelEnable(wheel);
+  if (parameterEdit) parameterEdit->SetMouseWheelEnable(wheel);
 
   OpenPage(kPageMain);
   InvalidateFrame(frame);
@@ -176,11 +188,13 @@ bool NRVEditor::open(void* parent) {
 }
 
 void NRVEditor::close() {
-  if (!editorOpen) return;
+  // A window left half made by an open that threw is taken down as well.
+  if (!editorOpen && !frame) return;
   editorOpen = false;
   timer->stop();
 
-  // The parameter-entry panel is deleted here once it joins.
+  // The panel goes first: it never outlives the window it belongs to.
+  delete parameterEdit;
   parameterEdit = nullptr;
 
   ForgetGlobalBitmaps();
@@ -217,6 +231,12 @@ void NRVEditor::DeleteControls() {
 void NRVEditor::idle() {
   if (!editorOpen) return;
   AEffGUIEditor::idle();
+  if (parameterEdit) {
+    const uint64_t pending = pendingPanelRefreshes.exchange(0);
+    const int tag = parameterEdit->GetParameterTag();
+    if (tag >= 0 && tag < 64 && ((pending >> tag) & 1u)) parameterEdit->UpdateDisplay();
+    parameterEdit->idle();
+  }
 }
 
 // ---- pages
@@ -303,7 +323,10 @@ bool NRVEditor::HandleMouseWheel(CPoint const& where, CMouseWheelAxis const& axi
   return frame->CFrame::onWheel(where, axis, distance, buttons);
 }
 
-void NRVEditor::ControlDoubleClick(CControl* /*control*/, int /*tag*/) {}
+void NRVEditor::ControlDoubleClick(CControl* /*control*/, int tag) {
+  // The quality button steps through its three values; the panel is no help there.
+  if (parameterEdit && tag != kQuality) parameterEdit->EditParameter(tag);
+}
 
 void NRVEditor::PreferenceChanged(int index, void const* value) {
   if (!value || writingPreferences) return;
@@ -323,7 +346,17 @@ void NRVEditor::setCurrentPath(boost::filesystem::path const& file) {
   if (Quenvale::GUI::CPresetOptionMenu* menu = GetPresetMenu()) menu->setCurrentPath(file);
 }
 
-void NRVEditor::setParameter(VstInt32 /*index*/, float /*value*/) {}
+void NRVEditor::setParameter(VstInt32 index, float /*value*/) {
+  // The panel belongs to the window's thread: a change made on another
+  // thread (host automation) reaches it at the next idle.
+  if (std::this_thread::get_id() != windowThread.load()) {
+    if (index >= 0 && index < 64) pendingPanelRefreshes.fetch_or(uint64_t(1) << index);
+    return;
+  }
+  if (!editorOpen) return;
+  // The panel follows every change of the parameter it edits.
+  if (parameterEdit && parameterEdit->GetParameterTag() == index) parameterEdit->UpdateDisplay();
+}
 
 void NRVEditor::onMouseEntered(CView* /*view*/, CFrame* /*frame*/) {}
 

@@ -5,13 +5,16 @@
 // opened and closed any number of times, on the host's user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <boost/filesystem/path.hpp>
 
 #include "AEffGUIEditor.h"
+#include "CDoubleClickListener.h"
 #include "CPreference.h"
 #include "CQVRFrame.h"
 #include "EditorControls.h"
@@ -58,6 +61,7 @@ extern char const* InvalidFilenameCharacterString;
 
 class NRVEditor : public AEffGUIEditor,
                   public VSTGUI::CControlListener,
+                  public Quenvale::GUI::CDoubleClickListener,
                   public Quenvale::Persistence::CPreferenceListener,
                   public VSTGUI::IMouseObserver,
                   public INRVEditorLink {
@@ -93,7 +97,7 @@ class NRVEditor : public AEffGUIEditor,
 
   virtual bool HandleMouseWheel(VSTGUI::CPoint const& where, VSTGUI::CMouseWheelAxis const& axis,
                                 float const& distance, VSTGUI::CButtonState const& buttons);
-  virtual void ControlDoubleClick(VSTGUI::CControl* control, int tag);
+  void ControlDoubleClick(VSTGUI::CControl* control, int tag) override;
   void PreferenceChanged(int index, void const* value) override;
   bool isDampingChangedByEditControl() override;
   void setCurrentPath(boost::filesystem::path const& file) override;
@@ -149,6 +153,7 @@ class NRVEditor : public AEffGUIEditor,
   GUISCALINGPOLICYS const& getScalingPolicies() const { return scalingPolicies; }
   VSTGUI::CVSTGUITimer* getTimer() const { return timer; }
   ERect const& getEditorRect() const { return rect; }
+  CParameterEdit* getParameterEdit() const { return parameterEdit; }
   bool isLevelMeterEnabled() const { return levelMeterEnabled; }
   bool isFlipShift() const { return flipShift; }
   bool isPresetDirty() const { return presetDirty; }
@@ -228,6 +233,10 @@ class NRVEditor : public AEffGUIEditor,
   boost::filesystem::path currentPresetFile;
   Quenvale::GUI::DirectoryIterator* presetWalker = nullptr;
   uint64_t nextMeterPoll = 0;
+  // The thread the window was opened on; refreshes of the panel's parameter
+  // asked for on any other thread wait here (one bit per index) for idle.
+  std::atomic<std::thread::id> windowThread{};
+  std::atomic<uint64_t> pendingPanelRefreshes{0};
   NRVEditor_Timer_Adapter* timerAdapter = nullptr;
   VSTGUI::CVSTGUITimer* timer = nullptr;
 };
