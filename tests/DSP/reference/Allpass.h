@@ -1,6 +1,9 @@
 // Schroeder allpass with its delay memory inside the object, so that changing
 // its delay never allocates.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_ALLPASS_H
+#define QVREF_ALLPASS_H
 
 template <typename T>
 class CAllpass {
@@ -31,3 +34,5 @@ class CAllpass {
 
 extern template class CAllpass<float>;
 extern template class CAllpass<double>;
+
+#endif  // QVREF_ALLPASS_H

@@ -1,7 +1,10 @@
 // Second-order filter in direct form II with low-pass and high-pass set-ups
 // and a click-free coefficient change: the first block after a change starts
 // with the filter that ran before it and crossfades to the new one.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_BIQUAD_H
+#define QVREF_BIQUAD_H
 
 template <typename T>
 class CBiQuad {
@@ -48,3 +51,5 @@ class CBiQuad {
 
 extern template class CBiQuad<float>;
 extern template class CBiQuad<double>;
+
+#endif  // QVREF_BIQUAD_H

@@ -2,7 +2,10 @@
 // (low, mid and high band split by two crossover poles). The comb reads its
 // input from a late-input ring it does not own, through its own read
 // position, which runs one element down per sample like the ring's writer.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_COMB_H
+#define QVREF_COMB_H
 
 template <typename T>
 class CComb {
@@ -53,3 +56,5 @@ class CComb {
 
 extern template class CComb<float>;
 extern template class CComb<double>;
+
+#endif  // QVREF_COMB_H

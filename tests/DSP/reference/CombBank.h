@@ -6,7 +6,10 @@
 // comb in list order: every comb does exactly the arithmetic of its own block
 // function, and each output sample receives the combs' contributions in list
 // order.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_COMBBANK_H
+#define QVREF_COMBBANK_H
 
 #include <algorithm>
 
@@ -134,3 +137,5 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
 }
 
 }  // namespace QVDSP
+
+#endif  // QVREF_COMBBANK_H

@@ -1,6 +1,9 @@
 // Plain delay line of a fixed capacity. A delay of 0 plays one sample late,
 // as does a delay of 1.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_DELAY_H
+#define QVREF_DELAY_H
 
 template <typename T>
 class CDelay {
@@ -23,3 +26,5 @@ class CDelay {
 
 extern template class CDelay<float>;
 extern template class CDelay<double>;
+
+#endif  // QVREF_DELAY_H

@@ -1,7 +1,10 @@
 // Early reflections: the input is diffused through up to three allpass stages,
 // written at the room pattern's reflection taps into a stereo accumulation
 // ring, and read back one frame per sample together with a direct share.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_PATTERN_H
+#define QVREF_PATTERN_H
 
 #include <memory>
 
@@ -124,3 +127,5 @@ class CPattern {
 
 extern template class CPattern<float>;
 extern template class CPattern<double>;
+
+#endif  // QVREF_PATTERN_H

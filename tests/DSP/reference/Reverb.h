@@ -7,7 +7,10 @@
 //
 // The data members are public so that tests can inspect the derived values;
 // only the engine itself writes them, always under its region.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_REVERB_H
+#define QVREF_REVERB_H
 
 #include <atomic>
 
@@ -163,3 +166,5 @@ class CReverb : public CReverbBase {
 
 extern template class CReverb<float>;
 extern template class CReverb<double>;
+
+#endif  // QVREF_REVERB_H

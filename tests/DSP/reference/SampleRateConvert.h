@@ -3,7 +3,10 @@
 // anti-alias low-pass at the higher rate when the rate goes down. The output
 // side passes its samples through a small ring, so that every block yields
 // exactly the host's block of samples at a fixed latency.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_SAMPLERATECONVERT_H
+#define QVREF_SAMPLERATECONVERT_H
 
 #include "BiQuad.h"
 
@@ -57,3 +60,5 @@ class CSampleRateConvert {
 
 extern template class CSampleRateConvert<float>;
 extern template class CSampleRateConvert<double>;
+
+#endif  // QVREF_SAMPLERATECONVERT_H

@@ -1,7 +1,10 @@
 // Cross-coupled stereo delay: two delay lines whose read positions are swung
 // by two sine oscillators, and whose outputs, each passed through a
 // three-band damping filter and negated, are fed back into the other line.
-#pragma once
+// The reference copy keeps a guard of its own: GCC's #pragma once takes a copy
+// with the same text and time stamp as the product's header for that header.
+#ifndef QVREF_STEREOMODDELAY_H
+#define QVREF_STEREOMODDELAY_H
 
 #include "FastSin.h"
 
@@ -55,3 +58,5 @@ class CStereoModDelay {
 
 extern template class CStereoModDelay<float>;
 extern template class CStereoModDelay<double>;
+
+#endif  // QVREF_STEREOMODDELAY_H
