@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,28 @@ TEST_F(VstDeliverable, AudioIsCopiedUntilResumeThenReverberated) {
   EXPECT_GT(early, 1e-4);
   EXPECT_GT(late, 0.0);
   EXPECT_LT(late, early * 1e-3);  // a 1.8 s decay: 60 dB down after about two seconds
+}
+
+TEST_F(VstDeliverable, ANonFiniteInputSampleLeavesTheReverbFinite) {
+  // A NaN or an infinity from an upstream plug-in is silence to the reverb:
+  // only the dry copy of that one sample is not finite.
+  for (float const bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    Plugin p(*module_);
+    p.set(0, 0.8f);  // some dry signal
+    p.start(48000.f, 256);
+    std::vector<float> input(256 * 201);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = std::sin(float(i) * 0.37f) * 0.5f;
+    input[3] = bad;
+    std::vector<float> out = p.run(input, 256);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (i == 3) continue;
+      ASSERT_TRUE(std::isfinite(out[i])) << i;
+    }
+    EXPECT_FALSE(std::isfinite(out[3]));
+    EXPECT_GT(Energy(out, out.size() - 4096, out.size()), 0.0);
+  }
 }
 
 TEST_F(VstDeliverable, ProgramSwitchesKeepTheEditsOfTheProgramLeft) {
