@@ -1,6 +1,7 @@
 #include "CPreference.h"
 
 #include "UTF8Text.h"
+#include "XmlMarkup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -296,11 +297,17 @@ std::string PrintDocument(const TiXmlDocument& document) {
   return printer.Str();
 }
 
+// What a preference file may hold: far more than the ten settings and any
+// children a user adds, far less than what would exhaust TinyXML's stack.
+constexpr qvxml::MarkupBounds kPreferenceBounds{std::size_t(1) << 20, 32, 16384, 64, true};
+
 // Parses a whole text; false for a parse error. Text that is not well-formed
 // UTF-8 is refused before TinyXML sees it: its reader steps over multi-byte
 // sequences by their lead byte and would run past the end of a broken one.
+// Text beyond the bounds (too large, too deeply nested) is refused too.
 bool ParseXmlText(const std::string& bytes, TiXmlDocument* document) {
-  if (!qvutf8::IsValidUTF8(bytes)) return false;
+  if (!qvutf8::IsValidUTF8(bytes) || bytes.find('\0') != std::string::npos) return false;
+  if (!qvxml::CheckMarkup(bytes.data(), bytes.size(), kPreferenceBounds)) return false;
   document->Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
   return !document->Error();
 }

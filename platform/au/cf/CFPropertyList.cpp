@@ -1,6 +1,7 @@
 #include "CFPropertyList.h"
 #include "CFObject.h"
 #include "UTF8Text.h"
+#include "XmlMarkup.h"
 
 #include <tinyxml.h>
 
@@ -645,6 +646,12 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data, C
   // is also given spare NULs at its end.
   const std::vector<UInt8>& b = data->bytes;
   if (!qvcf::IsValidUTF8(reinterpret_cast<const char*>(b.data()), b.size())) return nullptr;
+  // TinyXML's parser recurses once per nested element without a limit of
+  // its own: the text is checked within bounds first (nesting a little deeper
+  // than the values this reader takes, so that it still decides on those).
+  static constexpr qvxml::MarkupBounds kPlistBounds{std::size_t(1) << 24, qvcf::kMaxDepth + 4, 1 << 18, 16,
+                                                    true};
+  if (!qvxml::CheckMarkup(reinterpret_cast<const char*>(b.data()), b.size(), kPlistBounds)) return nullptr;
   std::vector<char> text(b.begin(), b.end());
   text.resize(text.size() + 8, '\0');
   // Texts keep their white space (the setting is the same for every XML

@@ -403,6 +403,57 @@ TEST_F(PreferenceTest, UnparsableFileAtStartGivesTheBoxAndIsNeverOverwritten) {
   }
 }
 
+// A few hundred KB of nested elements: more than the XML parser's recursion
+// survives.
+std::string DeeplyNested() {
+  std::string children;
+  for (int i = 0; i < 100000; ++i) children += "<a>";
+  for (int i = 0; i < 100000; ++i) children += "</a>";
+  return File(kCompleteChildren + children);
+}
+
+TEST_F(PreferenceTest, DeeplyNestedFileIsRefusedLikeAnUnparsableOne) {
+  const std::string deep = DeeplyNested();
+  folders_.writeUserFile(deep);
+  {
+    auto store = MakeStore();
+    EXPECT_FALSE(store->IsLoaded());
+    ASSERT_EQ(1u, boxes_.boxes.size());
+    EXPECT_EQ(MessageText(Quenvale::NRV_Reverb::QVR_MESSAGE_Persistence1, folders_.userFile()),
+              boxes_.boxes[0].message);
+    EXPECT_EQ(deep, ReadFile(folders_.userFile()));
+  }
+
+  // Read at a reload: the values read before stay, the file is not touched.
+  boxes_.boxes.clear();
+  WriteFile(folders_.userFile(), File(kCompleteChildren));
+  auto store = MakeStore();
+  ASSERT_TRUE(store->IsLoaded());
+  WriteFile(folders_.userFile(), deep);
+  store->forceReload();
+  ASSERT_EQ(1u, boxes_.boxes.size());
+  EXPECT_EQ(0, GetInt(*store, 0));
+  int two = 2;
+  EXPECT_FALSE(store->SetPreference(0, &two));
+  EXPECT_EQ(deep, ReadFile(folders_.userFile()));
+}
+
+TEST_F(PreferenceTest, DeeplyNestedSeedIsNotCopied) {
+  const std::string local = folders_.makeLocalBranch(folders_.data1);
+  WriteFile(local + "Preference.xml", DeeplyNested());
+  auto store = MakeStore();
+  EXPECT_FALSE(store->IsLoaded());
+  EXPECT_FALSE(fs::exists(folders_.userFile()));
+}
+
+TEST_F(PreferenceTest, FileWithAByteOrderMarkStillReads) {
+  folders_.writeUserFile("\xEF\xBB\xBF" + File(kCompleteChildren));
+  auto store = MakeStore();
+  ASSERT_TRUE(store->IsLoaded());
+  EXPECT_EQ(0, GetInt(*store, 0));
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
 TEST_F(PreferenceTest, FileThatStopsParsingKeepsTheValuesAndIsNotOverwritten) {
   folders_.writeUserFile(File(kCompleteChildren));
   auto store = MakeStore();

@@ -204,6 +204,34 @@ TEST(CFPropertyList, DamagedTextsAreRefused) {
   EXPECT_EQ(Parse(deep), nullptr);
 }
 
+TEST(CFPropertyList, DeeplyNestedTextsAreRefusedBeforeParsing) {
+  // A few hundred KB of nested elements would overflow the stack inside the
+  // XML parser; they are refused from memory and from a file alike. Values
+  // nested as deeply as the reader takes them still read.
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  const auto nested = [&](const char* open, const char* close, int depth, const char* inner) {
+    std::string xml = head;
+    for (int i = 0; i < depth; ++i) xml += open;
+    xml += inner;
+    for (int i = 0; i < depth; ++i) xml += close;
+    return xml + "</plist>";
+  };
+  for (const std::string& xml : {nested("<array>", "</array>", 200000, ""),
+                                 nested("<dict><key>k</key>", "</dict>", 100000, "<string>x</string>"),
+                                 // unclosed: the parser recurses just as deep before it fails
+                                 nested("<a>", "", 100000, "")}) {
+    EXPECT_EQ(Parse(xml), nullptr);
+    const std::string path = TempPath("deep.plist");
+    std::ofstream(path, std::ios::binary) << xml;
+    EXPECT_EQ(QVCFPropertyListCreateFromFile(path.c_str()), nullptr);
+    std::remove(path.c_str());
+  }
+  Ref ok(Parse(nested("<array>", "</array>", 60, "<string>x</string>")));
+  EXPECT_NE(ok.p, nullptr);
+  Ref bom(Parse("\xEF\xBB\xBF" + head + "<string>x</string></plist>"));
+  EXPECT_NE(bom.p, nullptr);
+}
+
 TEST(CFPropertyList, ReadsBooleansAndWhiteSpaceInData) {
   Ref p(Parse("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>t</key><true/>"
               "<key>d</key><data>\n\tAAEC\n\tAw==\n</data></dict></plist>"));
