@@ -1,5 +1,6 @@
 #include "CPreference.h"
 
+#include "RegularFile.h"
 #include "UTF8Text.h"
 #include "XmlMarkup.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 
@@ -225,11 +225,14 @@ bool GetPreferenceFilePath(fs::path* file, Domain_t domain) {
 
 // ---- Files.
 
+// What a preference file may hold: far more than the ten settings and any
+// children a user adds, far less than what would exhaust TinyXML's stack.
+constexpr qvxml::MarkupBounds kPreferenceBounds{std::size_t(1) << 20, 32, 16384, 64, true};
+
+// Only a regular file is read (a FIFO never blocks), and no larger one than
+// the markup check takes.
 bool ReadWholeFile(const std::string& name, std::string* bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return qvfile::ReadRegularFile(name, kPreferenceBounds.maxSize, bytes);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -296,10 +299,6 @@ std::string PrintDocument(const TiXmlDocument& document) {
   document.Accept(&printer);
   return printer.Str();
 }
-
-// What a preference file may hold: far more than the ten settings and any
-// children a user adds, far less than what would exhaust TinyXML's stack.
-constexpr qvxml::MarkupBounds kPreferenceBounds{std::size_t(1) << 20, 32, 16384, 64, true};
 
 // Parses a whole text; false for a parse error. Text that is not well-formed
 // UTF-8 is refused before TinyXML sees it: its reader steps over multi-byte

@@ -3,9 +3,11 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "CDrawContext.h"
+#include "RegularFile.h"
 
 namespace VSTGUI {
 
@@ -14,6 +16,21 @@ std::mutex gFolderMutex;
 std::string& resourceFolder() {
   static std::string folder = ".";
   return folder;
+}
+
+constexpr std::size_t kMaxImageFileSize = std::size_t(64) << 20;
+
+struct PngSource {
+  const std::string* bytes;
+  std::size_t position;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
+  auto* source = static_cast<PngSource*>(closure);
+  if (source->bytes->size() - source->position < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, source->bytes->data() + source->position, length);
+  source->position += length;
+  return CAIRO_STATUS_SUCCESS;
 }
 }  // namespace
 
@@ -37,7 +54,12 @@ CBitmap::CBitmap(const CResourceDescription& description) : description_(descrip
   const std::string path = description.getId() >= 0 ? resourcePath(description.getId())
                                                     : getResourceFolder() + "/" + description.getName();
   if (description.getId() < 0 && description.getName().empty()) return;
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  // Read as any file of the plug-in: a regular file only, never blocking,
+  // of a size an image of the editor may have.
+  std::string bytes;
+  if (!qvfile::ReadRegularFile(path, kMaxImageFileSize, &bytes)) return;
+  PngSource source{&bytes, 0};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(&ReadPng, &source);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 
+#include "FifoRelease.h"
 #include "PreferenceTestSupport.h"
 #include "QVRMessage.h"
 
@@ -452,6 +453,43 @@ TEST_F(PreferenceTest, FileWithAByteOrderMarkStillReads) {
   ASSERT_TRUE(store->IsLoaded());
   EXPECT_EQ(0, GetInt(*store, 0));
   EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(PreferenceTest, FifoOrOversizedFileIsRefusedWithoutWaiting) {
+  // A FIFO named "Preference.xml" must not hang the creation of an instance;
+  // a file beyond any preference file's size is not read. Both are refused
+  // like an unparsable file and left as they are.
+  enum class Kind { Fifo, Oversized };
+  for (const Kind kind : {Kind::Fifo, Kind::Oversized}) {
+    SCOPED_TRACE(kind == Kind::Fifo ? "fifo" : "oversized");
+    boxes_.boxes.clear();
+    fs::create_directories(folders_.userBranch());
+    fs::remove(folders_.userFile());
+    const std::string big = File(kCompleteChildren + std::string(std::size_t(2) << 20, ' '));
+    if (kind == Kind::Fifo)
+      ASSERT_EQ(0, ::mkfifo(folders_.userFile().c_str(), 0600));
+    else
+      WriteFile(folders_.userFile(), big);
+    std::unique_ptr<CPreference> store;
+    EXPECT_TRUE(qvtest::FinishesWithoutAWriter(folders_.userFile(), [&] { store = MakeStore(); }));
+    EXPECT_FALSE(store->IsLoaded());
+    ASSERT_EQ(1u, boxes_.boxes.size());
+    EXPECT_EQ(MessageText(Quenvale::NRV_Reverb::QVR_MESSAGE_Persistence1, folders_.userFile()),
+              boxes_.boxes[0].message);
+    if (kind == Kind::Fifo)
+      EXPECT_TRUE(fs::is_other(fs::symlink_status(folders_.userFile())));
+    else
+      EXPECT_EQ(big, ReadFile(folders_.userFile()));
+  }
+}
+
+TEST_F(PreferenceTest, FifoSeedIsNotWaitedFor) {
+  const std::string local = folders_.makeLocalBranch(folders_.data1);
+  ASSERT_EQ(0, ::mkfifo((local + "Preference.xml").c_str(), 0600));
+  std::unique_ptr<CPreference> store;
+  EXPECT_TRUE(qvtest::FinishesWithoutAWriter(local + "Preference.xml", [&] { store = MakeStore(); }));
+  EXPECT_FALSE(store->IsLoaded());
+  EXPECT_FALSE(fs::exists(folders_.userFile()));
 }
 
 TEST_F(PreferenceTest, FileThatStopsParsingKeepsTheValuesAndIsNotOverwritten) {

@@ -3,12 +3,15 @@
 #include "CFPropertyList.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+#include "FifoRelease.h"
 
 namespace {
 
@@ -164,6 +167,17 @@ TEST(CFPropertyList, FileSurvivesAndAFailedWriteKeepsTheOldFile) {
   EXPECT_TRUE(CFEqual(sample.p, still.p));
   std::remove(path.c_str());
   EXPECT_EQ(QVCFPropertyListCreateFromFile(path.c_str()), nullptr);
+}
+
+TEST(CFPropertyList, OnlyRegularFilesAreReadAndNeverWaitedFor) {
+  const std::string fifo = TempPath("fifo.plist");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  CFPropertyListRef p = nullptr;
+  EXPECT_TRUE(qvtest::FinishesWithoutAWriter(fifo, [&] { p = QVCFPropertyListCreateFromFile(fifo.c_str()); }));
+  EXPECT_EQ(p, nullptr);
+  std::remove(fifo.c_str());
+  EXPECT_EQ(QVCFPropertyListCreateFromFile(::testing::TempDir().c_str()), nullptr);  // a folder
 }
 
 TEST(CFPropertyList, DamagedTextsAreRefused) {

@@ -1,0 +1,72 @@
+#include "RegularFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace qvfile {
+
+int OpenRegularFile(const char* path, struct stat* info) {
+  if (!path || !info) return -1;
+  int const fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  int const flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+long ReadFully(int fd, void* data, std::size_t n) {
+  auto* p = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t const got = ::read(fd, p + done, n - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += std::size_t(got);
+  }
+  return long(done);
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t maxSize, std::string* bytes) {
+  if (!bytes) return false;
+  struct stat info;
+  int const fd = OpenRegularFile(path.c_str(), &info);
+  if (fd < 0) return false;
+  bool ok = info.st_size >= 0 && static_cast<unsigned long long>(info.st_size) <= maxSize;
+  std::string data;
+  if (ok) {
+    // The size may change while the file is read: read to its end, one byte
+    // past the cap at most.
+    data.resize(std::size_t(info.st_size) + 1 > maxSize ? maxSize + 1 : std::size_t(info.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+      if (done == data.size()) {
+        if (data.size() > maxSize) break;
+        data.resize(std::min(maxSize + 1, data.size() * 2));
+      }
+      long const got = ReadFully(fd, &data[done], data.size() - done);
+      if (got < 0) {
+        ok = false;
+        break;
+      }
+      done += std::size_t(got);
+      if (done < data.size()) break;  // the end of the file
+    }
+    ok = ok && done <= maxSize;
+    data.resize(done);
+  }
+  ::close(fd);
+  if (ok) bytes->swap(data);
+  return ok;
+}
+
+}  // namespace qvfile
