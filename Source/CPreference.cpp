@@ -263,7 +263,9 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& text) {
     if (ec) return false;
     target = resolved.string();
   }
-  mode_t mode = 0644;
+  // A new file gets the mode the umask allows; a replaced one keeps its own.
+  bool keepMode = false;
+  mode_t mode = 0;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
@@ -271,13 +273,14 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& text) {
     if (probe < 0) return false;
     ::close(probe);
     mode = st.st_mode & 07777;
+    keepMode = true;
   } else if (errno != ENOENT) {
     return false;
   }
-  std::string name = target + ".XXXXXX";
-  int fd = ::mkstemp(&name[0]);
+  std::string name;
+  int fd = qvfile::CreateFileBeside(target, &name);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, text) && (!keepMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(name.c_str(), target.c_str()) == 0;
   if (!ok) {

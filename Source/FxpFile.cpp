@@ -206,13 +206,13 @@ EFxpWriteResult WriteFxpFile(fs::path const& file, std::string chunk, std::strin
 
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int const rawFd = ::mkostemp(&pattern[0], O_CLOEXEC);
+    // A new file gets the mode the umask allows; a replaced one keeps its own.
+    std::string pattern;
+    int const rawFd = qvfile::CreateFileBeside(target.string(), &pattern);
     if (rawFd < 0) return kFxpWriteCannotCreate;
     CFileDescriptor fd(rawFd);
     struct stat info;
-    mode_t const mode = exists && ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    ::fchmod(fd.Get(), mode);
+    if (exists && ::stat(target.c_str(), &info) == 0) ::fchmod(fd.Get(), info.st_mode & 07777);
 
     bool const written = WriteFully(fd.Get(), bytes, sizeof bytes) &&
                          WriteFully(fd.Get(), chunk.data(), chunk.size()) && ::fsync(fd.Get()) == 0;

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
 
 namespace qvfile {
 
@@ -67,6 +70,28 @@ bool ReadRegularFile(const std::string& path, std::size_t maxSize, std::string* 
   ::close(fd);
   if (ok) bytes->swap(data);
   return ok;
+}
+
+int CreateFileBeside(const std::string& target, std::string* name) {
+  if (!name || target.empty()) return -1;
+  std::string::size_type const slash = target.rfind('/');
+  std::string const folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string const leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x%04x", unsigned(random()), counter.fetch_add(1) & 0xFFFFu);
+    std::string candidate = folder + "." + leaf + suffix;
+    // O_EXCL: never an existing file or link; 0666: the umask decides.
+    int const fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      name->swap(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 }  // namespace qvfile

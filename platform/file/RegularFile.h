@@ -27,4 +27,10 @@ long ReadFully(int fd, void* data, std::size_t n);
 // than maxSize bytes.
 bool ReadRegularFile(const std::string& path, std::size_t maxSize, std::string* bytes);
 
+// Creates a new file for writing beside target (same folder, a hidden name
+// made from target's), with the mode the process's umask allows for a new
+// file (0666 less the umask); fills *name and answers the descriptor, or -1.
+// A caller replacing an existing file gives the new one that file's mode.
+int CreateFileBeside(const std::string& target, std::string* name);
+
 }  // namespace qvfile

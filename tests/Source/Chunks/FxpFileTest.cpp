@@ -134,6 +134,32 @@ TEST_F(FxpFileTest, EveryFileTheWriterWritesPassesTheValidityTestAndReadsBack) {
   EXPECT_EQ(6u, Leaves().size());
 }
 
+TEST_F(FxpFileTest, NewFilesTakeTheUmaskAndRewrittenFilesKeepTheirMode) {
+  struct Case {
+    mode_t umask;
+    mode_t expected;
+  };
+  for (Case const c : {Case{077, 0600}, Case{022, 0644}, Case{002, 0664}, Case{027, 0640}}) {
+    SCOPED_TRACE(c.umask);
+    fs::path const file = dir / ("u" + std::to_string(c.umask) + ".fxp");
+    mode_t const saved = ::umask(c.umask);
+    EFxpWriteResult const result = WriteFxpFile(file, ChunkOfSize(100), "new");
+    ::umask(saved);
+    ASSERT_EQ(kFxpWriteOK, result);
+    EXPECT_EQ(c.expected, fs::status(file).permissions() & 07777u);
+  }
+  // A rewrite keeps the file's own mode, whatever the umask.
+  fs::path const file = dir / "kept.fxp";
+  ASSERT_EQ(kFxpWriteOK, WriteFxpFile(file, ChunkOfSize(100), "old"));
+  ASSERT_EQ(0, ::chmod(file.c_str(), 0604));
+  mode_t const saved = ::umask(077);
+  EFxpWriteResult const result = WriteFxpFile(file, ChunkOfSize(200), "new");
+  ::umask(saved);
+  ASSERT_EQ(kFxpWriteOK, result);
+  EXPECT_EQ(0604u, fs::status(file).permissions() & 07777u);
+  EXPECT_EQ(60u + 200u, Read(file).size());
+}
+
 TEST_F(FxpFileTest, ValidityTestRefusesWhatPresetMenusMustNotList) {
   std::string const chunk = ChunkOfSize(80);
   Write(dir / "good.fxp", Header(kFxpEffectID, 80) + chunk);

@@ -380,6 +380,30 @@ TEST_F(PreferenceTest, SavingKeepsTheFilesPermissionsAndLinks) {
   EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
+TEST_F(PreferenceTest, NewFileTakesTheUmaskAndARewriteKeepsTheMode) {
+  for (const mode_t mask : {mode_t(077), mode_t(022)}) {
+    SCOPED_TRACE(mask);
+    fs::remove(folders_.userFile());
+    const mode_t saved = ::umask(mask);
+    auto store = MakeStore();
+    ::umask(saved);
+    ASSERT_TRUE(store->IsLoaded());
+    struct stat st;
+    ASSERT_EQ(0, ::stat(folders_.userFile().c_str(), &st));
+    EXPECT_EQ(0666u & ~mask, st.st_mode & 07777);
+  }
+  ::chmod(folders_.userFile().c_str(), 0640);
+  auto store = MakeStore();
+  const mode_t saved = ::umask(077);
+  int two = 2;
+  const bool written = store->SetPreference(0, &two);
+  ::umask(saved);
+  ASSERT_TRUE(written);
+  struct stat st;
+  ASSERT_EQ(0, ::stat(folders_.userFile().c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+}
+
 TEST_F(PreferenceTest, UnparsableFileAtStartGivesTheBoxAndIsNeverOverwritten) {
   const char* broken[] = {"<QuenvaleReverbPreference><KnobMode Value=\"0\"",
                           "<?xml version=\"1.0\" ?>\n<SomethingElse />\n", "",
