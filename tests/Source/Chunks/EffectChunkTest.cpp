@@ -185,20 +185,19 @@ TEST_F(EffectChunkTest, UnreadableFilesAndFilesThatAreNoFiles) {
   fs::path const fifo = files / "fifo.fxp";
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
   fs::create_directory(files / "folder.fxp");
-  std::vector<fs::path> paths = {fifo, files / "folder.fxp"};
-  if (!IsRoot()) {
-    fs::path const locked = files / "locked.fxp";
-    WriteBytes(locked, FxpBytes(ChunkOf(*effect, true)));
-    fs::permissions(locked, fs::no_perms);
-    paths.push_back(locked);
-  }
-  for (auto const& p : paths) {
+  auto const refused = [&](fs::path const& p) {
     recorder.boxes.clear();
     EXPECT_FALSE(effect->ExchangeData(kExchangeLoadPresetFile, const_cast<fs::path*>(&p), 8));
     ASSERT_EQ(1u, recorder.boxes.size()) << p;
     EXPECT_EQ(MessageText(QVR_MESSAGE_LoadPreset1, p.filename().string()), recorder.boxes[0].message);
     EXPECT_EQ(MessageText(QVR_MESSAGE_LoadPresetCategory), recorder.boxes[0].header);
-  }
+  };
+  refused(fifo);
+  refused(files / "folder.fxp");
+  fs::path const locked = files / "locked.fxp";
+  WriteBytes(locked, FxpBytes(ChunkOf(*effect, true)));
+  fs::permissions(locked, fs::no_perms);
+  qvtest::RunUnprivileged(UnprivilegedFolders(), [&] { refused(locked); });
 }
 
 TEST_F(EffectChunkTest, ARightHeaderWithARefusedChunkIsSilentForTheReaderAndToldForAUserLoad) {
@@ -410,15 +409,15 @@ TEST_F(EffectChunkTest, FailedSavesShowMessage24WithTheirReason) {
     EXPECT_EQ(MessageText(QVR_MESSAGE_SavePresetCategory), recorder.boxes[0].header);
     EXPECT_EQ(MessageText(r.message, r.name), recorder.boxes[0].message);
   }
-  if (!IsRoot()) {
-    fs::permissions(files, fs::owner_read | fs::owner_exe);
+  fs::permissions(files, fs::owner_read | fs::owner_exe);
+  qvtest::RunUnprivileged(UnprivilegedFolders(), [&] {
     recorder.boxes.clear();
     EXPECT_FALSE(QP::WriteCurrentProgram(*effect, existing));
-    fs::permissions(files, fs::owner_all);
     ASSERT_EQ(1u, recorder.boxes.size());
     EXPECT_EQ(MessageText(QVR_MESSAGE_SavePreset1, "Existing.fxp"), recorder.boxes[0].message);
-    EXPECT_EQ(before, preftest::ReadFile(existing.string()));
-  }
+  });
+  fs::permissions(files, fs::owner_all);
+  EXPECT_EQ(before, preftest::ReadFile(existing.string()));
 }
 
 TEST_F(EffectChunkTest, ExchangeChannelCodes) {

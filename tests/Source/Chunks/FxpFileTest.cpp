@@ -20,6 +20,7 @@
 #include "FxpFile.h"
 #include "FxpTestBytes.h"
 #include "TemporaryFolders.h"
+#include "Unprivileged.h"
 
 namespace fs = boost::filesystem;
 using namespace Quenvale::Persistence;
@@ -224,11 +225,11 @@ TEST_F(FxpFileTest, ReaderChecksInTheOrderOfItsMessages) {
   EXPECT_EQ(kFxpReadCannotOpen, ReadFxpChunk(dir / "folder.fxp", &chunk));
   ASSERT_EQ(0, ::mkfifo((dir / "fifo.fxp").c_str(), 0600));
   EXPECT_EQ(kFxpReadCannotOpen, ReadFxpChunk(dir / "fifo.fxp", &chunk));
-  if (::geteuid() != 0) {
-    Write(dir / "locked.fxp", good);
-    fs::permissions(dir / "locked.fxp", fs::no_perms);
+  Write(dir / "locked.fxp", good);
+  fs::permissions(dir / "locked.fxp", fs::no_perms);
+  qvtest::RunUnprivileged({dir.string()}, [&] {
     EXPECT_EQ(kFxpReadCannotOpen, ReadFxpChunk(dir / "locked.fxp", &chunk));
-  }
+  });
   EXPECT_EQ(kFxpReadCannotOpen, ReadFxpChunk(dir / "missing.fxp", nullptr));
 }
 
@@ -256,12 +257,12 @@ TEST_F(FxpFileTest, AFailedSaveLeavesTheExistingPresetAsItWas) {
   EXPECT_EQ(kFxpWriteIncomplete, full);
   EXPECT_EQ(before, Read(file));
 
-  if (::geteuid() != 0) {
-    fs::permissions(dir, fs::owner_read | fs::owner_exe);
+  fs::permissions(dir, fs::owner_read | fs::owner_exe);
+  qvtest::RunUnprivileged({dir.string()}, [&] {
     EXPECT_EQ(kFxpWriteCannotCreate, WriteFxpFile(file, ChunkOfSize(200), "new"));
-    fs::permissions(dir, fs::owner_all);
-    EXPECT_EQ(before, Read(file));
-  }
+  });
+  fs::permissions(dir, fs::owner_all);
+  EXPECT_EQ(before, Read(file));
   // Nothing but the preset and the folder remains.
   std::vector<std::string> leaves = Leaves();
   std::sort(leaves.begin(), leaves.end());
