@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -43,6 +44,36 @@ std::string PrintDocument(TiXmlDocument const& document) {
   printer.SetLineBreak("\n");
   document.Accept(&printer);
   return printer.Str();
+}
+
+// A value as the chunk carries it: the parameter's own text, with the
+// fewest significant digits (at least the stream's 6) that read back as the
+// very same float or double, so that a save and a reload never move a value.
+std::string ValueText(IParameter const& parameter) {
+  AutoType const value = parameter.GetData();
+  int const digits = value.type == AutoType::kDouble  ? std::numeric_limits<double>::max_digits10
+                     : value.type == AutoType::kFloat ? std::numeric_limits<float>::max_digits10
+                                                      : 6;
+  std::string text;
+  for (int precision = 6; precision <= digits; ++precision) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(precision);
+    parameter.put(out);
+    text = out.str();
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    bool same = true;
+    if (value.type == AutoType::kFloat) {
+      float back = 0.f;
+      same = (in >> back) && std::memcmp(&back, &value.value.f, sizeof back) == 0;
+    } else if (value.type == AutoType::kDouble) {
+      double back = 0.0;
+      same = (in >> back) && std::memcmp(&back, &value.value.d, sizeof back) == 0;
+    }
+    if (same) break;
+  }
+  return text;
 }
 
 TiXmlElement* ChunkRoot(TiXmlDocument* document) {
@@ -141,11 +172,8 @@ TiXmlElement* BuildPresetElement(CPreset const& program) {
   std::unique_ptr<TiXmlElement> preset(new TiXmlElement(kChunkPresetElement));
   preset->SetAttribute(kChunkVersionAttribute, kPresetVersion);
   for (auto const& entry : program.GetParameterMap()) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    entry.second->put(out);
     auto* element = new TiXmlElement(ParameterElementName(entry.second->GetName()));
-    element->SetAttribute(kChunkValueAttribute, out.str());
+    element->SetAttribute(kChunkValueAttribute, ValueText(*entry.second));
     preset->LinkEndChild(element);
   }
   auto* name = new TiXmlElement(kChunkNameElement);
