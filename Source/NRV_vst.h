@@ -109,6 +109,9 @@ class NRV_vst : public AudioEffectX {
   // Audio and engine lifecycle (NRV_vstAudio.cpp).
   void suspend() override;
   void resume() override;
+  // The lowest host rate taken (Hz); lower and non-finite rates are refused
+  // and the effect keeps its rate.
+  static constexpr float kMinSampleRate = 8000.f;
   void setSampleRate(float sampleRate) override;
   void setBlockSize(VstInt32 blockSize) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;

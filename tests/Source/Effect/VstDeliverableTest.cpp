@@ -232,6 +232,23 @@ TEST_F(VstDeliverable, ANonFiniteInputSampleLeavesTheReverbFinite) {
   }
 }
 
+TEST_F(VstDeliverable, HostRatesBelow8000HzAreRefused) {
+  // At 1 to 3 Hz the converters' anti-alias filter is unstable: such a rate
+  // is refused and the effect runs on at the rate it had.
+  for (float const rate : {1.f, 2.f, 3.f, 7999.f}) {
+    SCOPED_TRACE(rate);
+    Plugin p(*module_);
+    p.start(rate, 512);
+    std::size_t const length = 44100 * 3;
+    std::vector<float> out = p.run(qvtest::ImpulseSignal(length), 512);
+    for (std::size_t i = 0; i < length; ++i) ASSERT_TRUE(std::isfinite(out[i])) << i;
+    double const early = Energy(out, 0, 22050);
+    double const late = Energy(out, 2 * 44100, 3 * 44100);
+    EXPECT_GT(early, 1e-4);
+    EXPECT_LT(late, early * 1e-3);
+  }
+}
+
 TEST_F(VstDeliverable, ProgramSwitchesKeepTheEditsOfTheProgramLeft) {
   Plugin p(*module_);
   p.set(3, 0.5f);
