@@ -75,6 +75,9 @@ class NRV_vst : public AudioEffectX {
   static constexpr std::size_t kHostProgramNameLength = 24;
   // Texts read from the host: string2parameter reads at most 64 characters.
   static constexpr std::size_t kHostParameterTextLength = 64;
+  // Texts written for the host: a display text and its NUL fit the 64 bytes
+  // a generous host gives.
+  static constexpr std::size_t kHostDisplayTextLength = 63;
 
   // How the effect makes and swaps its engine: the engine's own factory,
   // unless a test puts one of its own.
