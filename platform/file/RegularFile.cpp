@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <random>
 
 namespace qvfile {
 
@@ -78,10 +78,12 @@ int CreateFileBeside(const std::string& target, std::string* name) {
   std::string const folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string const leaf = slash == std::string::npos ? target : target.substr(slash + 1);
   static std::atomic<unsigned> counter{0};
-  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x%04x", unsigned(random()), counter.fetch_add(1) & 0xFFFFu);
+    // Names differ by process, by call and by time; O_EXCL settles the rest.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%lx.%x.%llx", static_cast<unsigned long>(::getpid()),
+                  counter.fetch_add(1), static_cast<unsigned long long>(now) & 0xFFFFFFFFull);
     std::string candidate = folder + "." + leaf + suffix;
     // O_EXCL: never an existing file or link; 0666: the umask decides.
     int const fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
