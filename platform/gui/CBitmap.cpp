@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,22 +18,27 @@ std::string& resourceFolder() {
   static std::string folder = ".";
   return folder;
 }
+std::atomic<CBitmap::CompiledResourceLookup> gCompiledLookup{nullptr};
 
 constexpr std::size_t kMaxImageFileSize = std::size_t(64) << 20;
 
-struct PngSource {
-  const std::string* bytes;
+// Reads PNG bytes from memory for cairo.
+struct MemoryReader {
+  const unsigned char* data;
+  std::size_t size;
   std::size_t position;
 };
 
-cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
-  auto* source = static_cast<PngSource*>(closure);
-  if (source->bytes->size() - source->position < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, source->bytes->data() + source->position, length);
-  source->position += length;
+cairo_status_t readFromMemory(void* closure, unsigned char* out, unsigned int length) {
+  auto* reader = static_cast<MemoryReader*>(closure);
+  if (reader->size - reader->position < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(out, reader->data + reader->position, length);
+  reader->position += length;
   return CAIRO_STATUS_SUCCESS;
 }
 }  // namespace
+
+void CBitmap::setCompiledResources(CompiledResourceLookup lookup) { gCompiledLookup.store(lookup); }
 
 void CBitmap::setResourceFolder(const std::string& folder) {
   std::lock_guard<std::mutex> lock(gFolderMutex);
@@ -45,28 +51,44 @@ std::string CBitmap::getResourceFolder() {
 }
 
 std::string CBitmap::resourcePath(int32_t id) {
+  const std::string folder = getResourceFolder();
+  if (folder.empty()) return std::string();
   char name[32];
   std::snprintf(name, sizeof(name), "bmp%05d.png", static_cast<int>(id));
-  return getResourceFolder() + "/" + name;
+  return folder + "/" + name;
 }
 
-CBitmap::CBitmap(const CResourceDescription& description) : description_(description) {
-  const std::string path = description.getId() >= 0 ? resourcePath(description.getId())
-                                                    : getResourceFolder() + "/" + description.getName();
-  if (description.getId() < 0 && description.getName().empty()) return;
-  // Read as any file of the plug-in: a regular file only, never blocking,
-  // of a size an image of the editor may have.
-  std::string bytes;
-  if (!qvfile::ReadRegularFile(path, kMaxImageFileSize, &bytes)) return;
-  PngSource source{&bytes, 0};
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(&ReadPng, &source);
+bool CBitmap::loadSurface(cairo_surface_t* s) {
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
-    return;
+    return false;
   }
   surface_ = s;
   width_ = cairo_image_surface_get_width(s);
   height_ = cairo_image_surface_get_height(s);
+  return true;
+}
+
+CBitmap::CBitmap(const CResourceDescription& description) : description_(description) {
+  if (description.getId() < 0 && description.getName().empty()) return;
+  const std::string folder = getResourceFolder();
+  const std::string path = description.getId() >= 0 ? resourcePath(description.getId())
+                           : folder.empty()          ? std::string()
+                                                     : folder + "/" + description.getName();
+  // An image file is read as any file of the plug-in: a regular file only,
+  // never blocking, of a size an image of the editor may have.
+  std::string bytes;
+  if (!path.empty() && qvfile::ReadRegularFile(path, kMaxImageFileSize, &bytes)) {
+    MemoryReader reader{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+    if (loadSurface(cairo_image_surface_create_from_png_stream(&readFromMemory, &reader))) return;
+  }
+  if (description.getId() < 0) return;
+  const CompiledResourceLookup lookup = gCompiledLookup.load();
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  if (!lookup || !lookup(description.getId(), &data, &size) || !data) return;
+  MemoryReader reader{data, size, 0};
+  loadSurface(cairo_image_surface_create_from_png_stream(&readFromMemory, &reader));
 }
 
 CBitmap::~CBitmap() {

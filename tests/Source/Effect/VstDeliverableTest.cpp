@@ -129,8 +129,8 @@ TEST_F(VstDeliverable, TheRecordCarriesTheEffectsIdentity) {
   EXPECT_EQ(24, e->numParams);
   EXPECT_EQ(2, e->numInputs);
   EXPECT_EQ(2, e->numOutputs);
-  // Replacing processing and programs as chunks; no editor yet.
-  EXPECT_EQ(effFlagsCanReplacing | effFlagsProgramChunks, e->flags);
+  // Replacing processing, programs as chunks and an editor.
+  EXPECT_EQ(effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks, e->flags);
   EXPECT_NE(nullptr, e->dispatcher);
   EXPECT_NE(nullptr, e->process);
   EXPECT_NE(nullptr, e->processReplacing);
@@ -312,6 +312,32 @@ TEST_F(VstDeliverable, TwoCopiesOfTheModuleLiveSideBySide) {
   first.start(44100.f, 128);
   std::vector<float> out = first.run(qvtest::ImpulseSignal(8192), 128);
   EXPECT_GT(Energy(out, 0, out.size()), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor opcodes reach the deliverable's editor: its rectangle is known
+// before the window opens (the compiled background's size), and the window
+// opens and closes (on the deliverable's own headless toolkit back end here).
+TEST_F(VstDeliverable, EditorOpcodesReachTheEditor) {
+  Plugin p(*module_);
+  ERect* rect = nullptr;
+  ASSERT_EQ(1, p.op(effEditGetRect, 0, 0, &rect));
+  ASSERT_NE(nullptr, rect);
+  EXPECT_EQ(0, rect->top);
+  EXPECT_EQ(0, rect->left);
+  EXPECT_GE(rect->right, 756);
+  EXPECT_GE(rect->bottom, 460);
+  int parent = 0;
+  EXPECT_EQ(0, p.op(effEditOpen, 0, 0, nullptr));  // no parent, no window
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    EXPECT_EQ(1, p.op(effEditOpen, 0, 0, &parent));
+    p.op(effEditClose);
+  }
+  // The idle opcode stays with the effect, which drops it.
+  EXPECT_EQ(0, p.op(effEditIdle));
 }
 
 }  // namespace
