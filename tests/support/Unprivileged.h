@@ -45,7 +45,8 @@ inline bool RunUnprivileged(const std::vector<std::string>& folders, const std::
   }
   const passwd* nobody = ::getpwnam("nobody");
   if (!nobody || nobody->pw_uid == 0) {
-    std::printf("[ SKIPPED  ] permission case: running as root and no unprivileged user \"nobody\"\n");
+    // Reported as a skipped test, never as a pass.
+    [] { GTEST_SKIP() << "permission case: running as root and no unprivileged user \"nobody\""; }();
     return false;
   }
   const uid_t uid = nobody->pw_uid;
