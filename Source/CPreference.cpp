@@ -1,6 +1,8 @@
 #include "CPreference.h"
 
+#include "RegularFile.h"
 #include "UTF8Text.h"
+#include "XmlMarkup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 
@@ -224,11 +225,14 @@ bool GetPreferenceFilePath(fs::path* file, Domain_t domain) {
 
 // ---- Files.
 
+// What a preference file may hold: far more than the ten settings and any
+// children a user adds, far less than what would exhaust TinyXML's stack.
+constexpr qvxml::MarkupBounds kPreferenceBounds{std::size_t(1) << 20, 32, 16384, 64, true};
+
+// Only a regular file is read (a FIFO never blocks), and no larger one than
+// the markup check takes.
 bool ReadWholeFile(const std::string& name, std::string* bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return qvfile::ReadRegularFile(name, kPreferenceBounds.maxSize, bytes);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -259,7 +263,9 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& text) {
     if (ec) return false;
     target = resolved.string();
   }
-  mode_t mode = 0644;
+  // A new file gets the mode the umask allows; a replaced one keeps its own.
+  bool keepMode = false;
+  mode_t mode = 0;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
@@ -267,13 +273,14 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& text) {
     if (probe < 0) return false;
     ::close(probe);
     mode = st.st_mode & 07777;
+    keepMode = true;
   } else if (errno != ENOENT) {
     return false;
   }
-  std::string name = target + ".XXXXXX";
-  int fd = ::mkstemp(&name[0]);
+  std::string name;
+  int fd = qvfile::CreateFileBeside(target, &name);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, text) && (!keepMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(name.c_str(), target.c_str()) == 0;
   if (!ok) {
@@ -299,8 +306,10 @@ std::string PrintDocument(const TiXmlDocument& document) {
 // Parses a whole text; false for a parse error. Text that is not well-formed
 // UTF-8 is refused before TinyXML sees it: its reader steps over multi-byte
 // sequences by their lead byte and would run past the end of a broken one.
+// Text beyond the bounds (too large, too deeply nested) is refused too.
 bool ParseXmlText(const std::string& bytes, TiXmlDocument* document) {
-  if (!qvutf8::IsValidUTF8(bytes)) return false;
+  if (!qvutf8::IsValidUTF8(bytes) || bytes.find('\0') != std::string::npos) return false;
+  if (!qvxml::CheckMarkup(bytes.data(), bytes.size(), kPreferenceBounds)) return false;
   document->Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
   return !document->Error();
 }

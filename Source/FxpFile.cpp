@@ -1,5 +1,7 @@
 #include "FxpFile.h"
 
+#include "RegularFile.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -59,37 +61,6 @@ class CFileDescriptor {
  private:
   int m_Fd;
 };
-
-// Opens a regular file for reading. A FIFO or a device never blocks the
-// opening (O_NONBLOCK) and is refused by its type; the flag is cleared again
-// for the reads of a regular file.
-int OpenRegularFile(fs::path const& file, struct stat* info) {
-  int const fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  int const flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
-// Reads up to n bytes; answers the count read, or -1 on an error.
-long ReadFully(int fd, void* data, std::size_t n) {
-  auto* p = static_cast<unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t const got = ::read(fd, p + done, n - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += std::size_t(got);
-  }
-  return long(done);
-}
 
 bool WriteFully(int fd, void const* data, std::size_t n) {
   auto const* p = static_cast<unsigned char const*>(data);
@@ -157,10 +128,10 @@ void PadChunkForHeader(std::string* chunk) {
 
 bool IsValidFxp(fs::path const& file) {
   struct stat info;
-  CFileDescriptor fd(OpenRegularFile(file, &info));
+  CFileDescriptor fd(qvfile::OpenRegularFile(file.c_str(), &info));
   if (fd.Get() < 0) return false;
   char buffer[kValidityScan + kValidityTag];
-  long const got = ReadFully(fd.Get(), buffer, sizeof buffer);
+  long const got = qvfile::ReadFully(fd.Get(), buffer, sizeof buffer);
   if (got <= 0) return false;
   std::size_t const n = std::size_t(got);
   // Skip up to and including the first '>' among the first 256 bytes (all
@@ -185,11 +156,11 @@ EFxpReadResult ReadFxpChunk(fs::path const& file, std::vector<char>* chunk) {
     return kFxpReadNotFound;
 
   struct stat info;
-  CFileDescriptor fd(OpenRegularFile(file, &info));
+  CFileDescriptor fd(qvfile::OpenRegularFile(file.c_str(), &info));
   if (fd.Get() < 0) return kFxpReadCannotOpen;
 
   unsigned char bytes[kFxpHeaderSize] = {};
-  long const got = ReadFully(fd.Get(), bytes, kFxpHeaderSize);
+  long const got = qvfile::ReadFully(fd.Get(), bytes, kFxpHeaderSize);
   if (got < 0) return kFxpReadCannotOpen;
   SFxpHeader const header = DecodeFxpHeader(bytes);
   if (header.chunkMagic != kFxpChunkMagic || header.fxMagic != kFxpOpaqueProgramMagic ||
@@ -202,7 +173,7 @@ EFxpReadResult ReadFxpChunk(fs::path const& file, std::vector<char>* chunk) {
   long long const available = std::max<long long>(0, (long long)info.st_size - (long long)kFxpHeaderSize);
   std::size_t const wanted = std::size_t(std::min<long long>(header.chunkSize, available));
   std::vector<char> data(wanted);
-  long const read = wanted ? ReadFully(fd.Get(), data.data(), wanted) : 0;
+  long const read = wanted ? qvfile::ReadFully(fd.Get(), data.data(), wanted) : 0;
   if (read < 0) return kFxpReadCannotOpen;
   data.resize(std::size_t(read));  // a file that shrank meanwhile reads what is left
   chunk->swap(data);
@@ -235,13 +206,13 @@ EFxpWriteResult WriteFxpFile(fs::path const& file, std::string chunk, std::strin
 
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int const rawFd = ::mkostemp(&pattern[0], O_CLOEXEC);
+    // A new file gets the mode the umask allows; a replaced one keeps its own.
+    std::string pattern;
+    int const rawFd = qvfile::CreateFileBeside(target.string(), &pattern);
     if (rawFd < 0) return kFxpWriteCannotCreate;
     CFileDescriptor fd(rawFd);
     struct stat info;
-    mode_t const mode = exists && ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    ::fchmod(fd.Get(), mode);
+    if (exists && ::stat(target.c_str(), &info) == 0) ::fchmod(fd.Get(), info.st_mode & 07777);
 
     bool const written = WriteFully(fd.Get(), bytes, sizeof bytes) &&
                          WriteFully(fd.Get(), chunk.data(), chunk.size()) && ::fsync(fd.Get()) == 0;

@@ -75,6 +75,9 @@ class NRV_vst : public AudioEffectX {
   static constexpr std::size_t kHostProgramNameLength = 24;
   // Texts read from the host: string2parameter reads at most 64 characters.
   static constexpr std::size_t kHostParameterTextLength = 64;
+  // Texts written for the host: a display text and its NUL fit the 64 bytes
+  // a generous host gives.
+  static constexpr std::size_t kHostDisplayTextLength = 63;
 
   // How the effect makes and swaps its engine: the engine's own factory,
   // unless a test puts one of its own.
@@ -109,6 +112,9 @@ class NRV_vst : public AudioEffectX {
   // Audio and engine lifecycle (NRV_vstAudio.cpp).
   void suspend() override;
   void resume() override;
+  // The lowest host rate taken (Hz); lower and non-finite rates are refused
+  // and the effect keeps its rate.
+  static constexpr float kMinSampleRate = 8000.f;
   void setSampleRate(float sampleRate) override;
   void setBlockSize(VstInt32 blockSize) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;

@@ -124,8 +124,9 @@ void NRV_vst::suspend() {
 }
 
 void NRV_vst::setSampleRate(float rate) {
-  // A rate that is not finite and positive keeps the old one.
-  if (!std::isfinite(rate) || rate <= 0.f) return;
+  // A rate that is not finite, or below the lowest rate the engine's
+  // converters are stable and small at, keeps the old one.
+  if (!std::isfinite(rate) || !(rate >= kMinSampleRate)) return;
   CRegionHold parameterHold(m_ParameterRegion);
   CRegionHold engineHold(m_EngineRegion);
   sampleRate = rate;

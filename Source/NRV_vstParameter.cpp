@@ -10,6 +10,7 @@
 #include "FpuTools.h"
 #include "NRV_vst.h"
 #include "ParameterTable.h"
+#include "TextCut.h"
 
 using namespace Quenvale::NRV_Reverb;
 
@@ -218,7 +219,7 @@ void NRV_vst::getParameterDisplay(VstInt32 index, char* text) {
   text[0] = 0;
   if (!IsHostTag(index)) return;
   CRegionHold hold(m_ParameterRegion);
-  if (m_EditBuffer) CopyText(text, m_EditBuffer->GetDisplay(index), 64);
+  if (m_EditBuffer) CopyText(text, Quenvale::CutText(m_EditBuffer->GetDisplay(index), kHostDisplayTextLength), kHostDisplayTextLength);
 }
 
 bool NRV_vst::string2parameter(VstInt32 index, char* text) {

@@ -13,19 +13,27 @@ function(qv_add_test name)
   endif()
 endfunction()
 
-# qv_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+# qv_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [MAX_LEN <bytes>])
 #
 # A libFuzzer target; built only with QV_FUZZ=ON under clang. The test script
-# runs every target named under the build tree's fuzzers/ for a bounded time.
+# runs every target named under the build tree's fuzzers/ for a bounded time,
+# with the options of its fuzzers/<name>.args (MAX_LEN: the longest input,
+# libFuzzer's -max_len; its default of 4096 bytes is too short for texts
+# nested deep enough to matter).
 function(qv_add_fuzzer name)
   if(NOT QV_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "MAX_LEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${name}.path CONTENT "$<TARGET_FILE:${name}>\n")
+  set(args "")
+  if(F_MAX_LEN)
+    set(args "-max_len=${F_MAX_LEN}")
+  endif()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${name}.args CONTENT "${args}\n")
 endfunction()
 
 # qv_add_exports_test(<test name> <module target> <symbol>...)

@@ -35,7 +35,8 @@ for f in build/fuzz/fuzzers/*.path; do
   mkdir -p "$corpus"
   echo "-- $name"
   # Each target writes its own seed inputs into QV_FUZZ_SEED_DIR before it starts.
-  QV_FUZZ_SEED_DIR="$corpus" "$target" -max_total_time="$fuzz_seconds" "$corpus" > "build/fuzz/$name.log" 2>&1 ||
+  read -r -a args < "build/fuzz/fuzzers/$name.args" || true
+  QV_FUZZ_SEED_DIR="$corpus" "$target" "${args[@]}" -max_total_time="$fuzz_seconds" "$corpus" > "build/fuzz/$name.log" 2>&1 ||
     { tail -n 60 "build/fuzz/$name.log"; exit 1; }
   tail -n 1 "build/fuzz/$name.log"
 done

@@ -40,6 +40,22 @@ long TruncClamped(double x, long lo, long hi) {
   return static_cast<long>(x);
 }
 
+// The input as the converter takes it: a non-finite sample (NaN or
+// infinity from upstream) counts as silence, so that it never reaches the
+// feedback network. Answers src itself when every sample is finite, else
+// the cleaned copy written to spare.
+float* FiniteInput(float* src, float* spare, long n) {
+  std::uint32_t nonFinite = 0;
+  for (long i = 0; i < n; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, src + i, sizeof bits);
+    nonFinite |= static_cast<std::uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+  }
+  if (!nonFinite) return src;
+  for (long i = 0; i < n; ++i) spare[i] = std::isfinite(src[i]) ? src[i] : 0.0f;
+  return spare;
+}
+
 bool Overlaps(const float* a, const float* b, long n) {
   const auto pa = reinterpret_cast<std::uintptr_t>(a);
   const auto pb = reinterpret_cast<std::uintptr_t>(b);
@@ -331,7 +347,7 @@ void CReverb<T>::ResetBuffer() {
   const long b = blockSize.load(std::memory_order_relaxed);
   if (b > 0) {
     for (float* c : {inputCopy[0], inputCopy[1]})
-      if (c) std::fill(c, c + b, 0.0f);
+      if (c) std::fill(c, c + 2 * b, 0.0f);
   }
   emphasis[0] = emphasis[1] = 0.0;
 }
@@ -442,12 +458,14 @@ void CReverb<T>::set_BlockSize(long b) {
     inBuffer[1] = new T[workLength];
     lateRing[0] = new T[ringLength];
     lateRing[1] = new T[ringLength];
-    inputCopy[0] = new float[b];
-    inputCopy[1] = new float[b];
+    // Each channel's copy holds two blocks: the in-place copy of the input
+    // and, behind it, the input with its non-finite samples silenced.
+    inputCopy[0] = new float[2 * b];
+    inputCopy[1] = new float[2 * b];
     for (T* w : {wetBuffer[0], wetBuffer[1], earlyBuffer[0], earlyBuffer[1], inBuffer[0], inBuffer[1]})
       std::fill(w, w + workLength, T(0));
-    std::fill(inputCopy[0], inputCopy[0] + b, 0.0f);
-    std::fill(inputCopy[1], inputCopy[1] + b, 0.0f);
+    std::fill(inputCopy[0], inputCopy[0] + 2 * b, 0.0f);
+    std::fill(inputCopy[1], inputCopy[1] + 2 * b, 0.0f);
     for (int side = 0; side < 2; ++side) {
       std::fill(lateRing[side], lateRing[side] + ringLength, T(0));
       ringWrite[side] = lateRing[side] + ringLength - 1;
@@ -1005,8 +1023,13 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
 
   T* in0 = inBuffer[0];
   T* in1 = inBuffer[1];
-  inConvert[0]->DoConvertInput(srcL, in0, n);
-  long m = inConvert[1]->DoConvertInput(srcR, in1, n);
+  // The converters see the input without non-finite samples; the dry path
+  // below passes what came in.
+  const long spare = blockSize.load(std::memory_order_relaxed);
+  float* const convertL = FiniteInput(srcL, inputCopy[0] + spare, n);
+  float* const convertR = rightIsLeft ? convertL : FiniteInput(srcR, inputCopy[1] + spare, n);
+  inConvert[0]->DoConvertInput(convertL, in0, n);
+  long m = inConvert[1]->DoConvertInput(convertR, in1, n);
   if (m > workLength) m = workLength;  // cannot happen with the sizes of set_BlockSize
 
   const T denormalGuard = static_cast<T>(1.0e-18f);

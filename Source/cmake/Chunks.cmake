@@ -6,7 +6,7 @@ find_package(Boost REQUIRED COMPONENTS filesystem)
 
 add_library(qv_fxp STATIC ${CMAKE_CURRENT_SOURCE_DIR}/FxpFile.cpp)
 target_include_directories(qv_fxp PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(qv_fxp PUBLIC Boost::filesystem)
+target_link_libraries(qv_fxp PUBLIC Boost::filesystem PRIVATE qv_platform_file)
 
 target_sources(qv_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/PresetXML.cpp

@@ -13,4 +13,4 @@ set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/QVRMessage.cpp
   APPEND PROPERTY COMPILE_DEFINITIONS "QV_VERSION_STRING=\"${QV_VERSION_STRING}\"")
 
 target_link_libraries(qv_core PUBLIC
-  qv_messagebox qv_platform_vst qv_platform_mp qv_platform_text TinyXML::TinyXML Boost::filesystem)
+  qv_messagebox qv_platform_vst qv_platform_mp qv_platform_text qv_platform_file TinyXML::TinyXML Boost::filesystem)

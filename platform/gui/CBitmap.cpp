@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "CDrawContext.h"
+#include "RegularFile.h"
 
 namespace VSTGUI {
 
@@ -18,6 +19,8 @@ std::string& resourceFolder() {
   return folder;
 }
 std::atomic<CBitmap::CompiledResourceLookup> gCompiledLookup{nullptr};
+
+constexpr std::size_t kMaxImageFileSize = std::size_t(64) << 20;
 
 // Reads PNG bytes from memory for cairo.
 struct MemoryReader {
@@ -72,7 +75,13 @@ CBitmap::CBitmap(const CResourceDescription& description) : description_(descrip
   const std::string path = description.getId() >= 0 ? resourcePath(description.getId())
                            : folder.empty()          ? std::string()
                                                      : folder + "/" + description.getName();
-  if (!path.empty() && loadSurface(cairo_image_surface_create_from_png(path.c_str()))) return;
+  // An image file is read as any file of the plug-in: a regular file only,
+  // never blocking, of a size an image of the editor may have.
+  std::string bytes;
+  if (!path.empty() && qvfile::ReadRegularFile(path, kMaxImageFileSize, &bytes)) {
+    MemoryReader reader{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+    if (loadSurface(cairo_image_surface_create_from_png_stream(&readFromMemory, &reader))) return;
+  }
   if (description.getId() < 0) return;
   const CompiledResourceLookup lookup = gCompiledLookup.load();
   const unsigned char* data = nullptr;

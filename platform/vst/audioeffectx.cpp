@@ -26,15 +26,15 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effSetBypass:
       return setBypass(value != 0) ? 1 : 0;
     case effGetEffectName:
-      return copyOut(ptr, kVstMaxEffectNameLen, [&](char* text) {
+      return copyOut(ptr, vsttext::kEffectNameLimit, [&](char* text) {
         return getEffectName(text) ? VstIntPtr(1) : VstIntPtr(0);
       });
     case effGetVendorString:
-      return copyOut(ptr, kVstMaxVendorStrLen, [&](char* text) {
+      return copyOut(ptr, vsttext::kVendorLimit, [&](char* text) {
         return getVendorString(text) ? VstIntPtr(1) : VstIntPtr(0);
       });
     case effGetProductString:
-      return copyOut(ptr, kVstMaxProductStrLen, [&](char* text) {
+      return copyOut(ptr, vsttext::kProductLimit, [&](char* text) {
         return getProductString(text) ? VstIntPtr(1) : VstIntPtr(0);
       });
     case effGetVendorVersion:

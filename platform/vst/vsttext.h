@@ -11,10 +11,17 @@
 namespace vsttext {
 
 constexpr std::size_t kBufferSize = 1024;
-// Longest texts of each kind that reach the host.
+// Longest texts of each kind that reach the host, in bytes before the NUL.
+// Program and parameter names and labels: the interface's lengths, for
+// which hosts give the NUL a byte of its own. Display texts: 64 bytes with
+// the NUL, what a generous host gives (far above the nominal 8). Effect
+// name, vendor and product: the interface's lengths with the NUL.
 constexpr std::size_t kNameLimit = 24;
 constexpr std::size_t kLabelLimit = 8;
-constexpr std::size_t kDisplayLimit = 64;
+constexpr std::size_t kDisplayLimit = 64 - 1;
+constexpr std::size_t kEffectNameLimit = kVstMaxEffectNameLen - 1;
+constexpr std::size_t kVendorLimit = kVstMaxVendorStrLen - 1;
+constexpr std::size_t kProductLimit = kVstMaxProductStrLen - 1;
 
 template <typename Fill>
 VstIntPtr copyOut(void* ptr, std::size_t limit, Fill&& fill) {
@@ -23,6 +30,9 @@ VstIntPtr copyOut(void* ptr, std::size_t limit, Fill&& fill) {
   VstIntPtr result = fill(text);
   text[kBufferSize - 1] = 0;
   std::size_t n = ::strnlen(text, limit);
+  // A cut never ends inside a UTF-8 sequence.
+  if (text[n] != 0)
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) --n;
   std::memcpy(ptr, text, n);
   static_cast<char*>(ptr)[n] = 0;
   return result;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -292,6 +293,30 @@ TEST(QVReverbAU, RendersADecayingTailAndClearsTheSilenceFlag) {
   for (int b = 160; b < 200; ++b) late += energy[std::size_t(b)];
   EXPECT_GT(early, 1e-6);
   EXPECT_LT(late, early * 1e-3);
+}
+
+TEST(QVReverbAU, ANonFiniteInputSampleLeavesTheReverbFinite) {
+  // Only the dry copy of the bad sample itself may be non-finite.
+  for (float const bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    Unit u;
+    ASSERT_EQ(u.initialize(48000, 512), noErr);
+    std::vector<float> noise(512), left, right;
+    double lastEnergy = 0;
+    for (int block = 0; block < 201; ++block) {
+      for (UInt32 i = 0; i < 512; ++i) noise[i] = std::sin(float(block * 512 + int(i)) * 0.37f) * 0.5f;
+      if (block == 0) noise[5] = bad;
+      ASSERT_EQ(u.render(noise, noise, 512, left, right), noErr);
+      lastEnergy = 0;
+      for (UInt32 i = 0; i < 512; ++i) {
+        if (block == 0 && i == 5) continue;
+        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << block << " " << i;
+        lastEnergy += double(left[i]) * left[i];
+      }
+    }
+    EXPECT_GT(lastEnergy, 0.0);
+  }
 }
 
 TEST(QVReverbAU, RenderAllocatesNothing) {

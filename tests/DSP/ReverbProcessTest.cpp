@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -118,6 +119,73 @@ TYPED_TEST(ReverbProcess, InPlaceSeparateAndAliasedBuffersAgree) {
         ASSERT_EQ(out[1][i], expected.r[s + i]) << "block " << b << " sample " << i;
       }
     }
+  }
+}
+
+TYPED_TEST(ReverbProcess, NonFiniteInputSamplesCountAsSilenceInTheReverb) {
+  // One bad sample from upstream must not poison the feedback network: the
+  // reverb hears silence in its place, the dry path passes it on as it came.
+  const long n = 256, blocks = 201, bad = 7;
+  const float badValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
+  struct Rate {
+    float hostRate;
+    int quality;
+  };
+  for (const Rate rate : {Rate{44100.0f, 1}, Rate{48000.0f, 1}, Rate{96000.0f, 0}, Rate{22050.0f, 2}}) {
+    for (const float value : badValues) {
+      for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "rate " << rate.hostRate << " value " << value << " in place "
+                                          << inPlace);
+        Stereo input = Noise(n * blocks, n * blocks, 11);
+        auto reference = qvtest::MakeEngine<TypeParam>(rate.hostRate, n, rate.quality);
+        reference->set_DryLevel(0.5f);
+        Stereo clean = input;
+        clean.l[bad] = 0.0f;
+        const Stereo expected = qvtest::Run(*reference, clean, n);
+        input.l[bad] = value;
+
+        auto e = qvtest::MakeEngine<TypeParam>(rate.hostRate, n, rate.quality);
+        e->set_DryLevel(0.5f);
+        std::vector<float> inL(n), inR(n), outL(n), outR(n);
+        for (long b = 0; b < blocks; ++b) {
+          const long s = b * n;
+          std::copy(input.l.begin() + s, input.l.begin() + s + n, inL.begin());
+          std::copy(input.r.begin() + s, input.r.begin() + s + n, inR.begin());
+          float* in[2] = {inL.data(), inR.data()};
+          float* out[2] = {inPlace ? inL.data() : outL.data(), inPlace ? inR.data() : outR.data()};
+          e->DoReverb(in, out, n, true);
+          for (long i = 0; i < n; ++i) {
+            if (s + i == bad) {
+              // The dry signal is what came in, scaled.
+              ASSERT_FALSE(std::isfinite(out[0][i]));
+              ASSERT_EQ(out[1][i], expected.r[s + i]);
+              continue;
+            }
+            ASSERT_EQ(out[0][i], expected.l[s + i]) << "block " << b << " sample " << i;
+            ASSERT_EQ(out[1][i], expected.r[s + i]) << "block " << b << " sample " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+TYPED_TEST(ReverbProcess, HugeFiniteInputIsReverberatedAsAnyOther) {
+  // 1e30 is a sample like any other: the response is the unit response
+  // scaled by it (the network is linear), not silence.
+  const long n = 512, length = n * 40;
+  for (const float hostRate : {44100.0f, 48000.0f}) {
+    SCOPED_TRACE(hostRate);
+    auto unitEngine = qvtest::MakeEngine<TypeParam>(hostRate, n, 1);
+    auto hugeEngine = qvtest::MakeEngine<TypeParam>(hostRate, n, 1);
+    const Stereo unit = qvtest::Run(*unitEngine, qvtest::Impulse(length, 1.0f), n);
+    const Stereo huge = qvtest::Run(*hugeEngine, qvtest::Impulse(length, 1.0e30f), n);
+    for (long i = 0; i < length; ++i) ASSERT_TRUE(std::isfinite(huge.l[i]) && std::isfinite(huge.r[i])) << i;
+    const double unitEnergy = qvtest::Energy(unit.l) + qvtest::Energy(unit.r);
+    const double hugeEnergy = qvtest::Energy(huge.l) + qvtest::Energy(huge.r);
+    ASSERT_GT(unitEnergy, 0.0);
+    EXPECT_NEAR(hugeEnergy / unitEnergy / 1.0e60, 1.0, 1e-3);
   }
 }
 

@@ -68,6 +68,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(block)), std::size_t(CFDataGetLength(block))));
   CFRelease(xml);
   CFRelease(state);
+  // Nested far deeper than any reader takes, as deep as a recursive parser
+  // never survives.
+  std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  for (int i = 0; i < 30000; ++i) deep += "<array>";
+  WriteSeed(dir, "deep.plist", deep);
   return 0;
 }
 

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       Seed(false, false, "<QuenvaleDocument><QuenvaleReverb><Bank Count=\"10\"><Preset/><!--x--><Preset>"
                          "<PresetName/></Preset></Bank></QuenvaleReverb></QuenvaleDocument>"),
       Seed(true, false, "<a><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q>"),
+      Seed(true, false, "<QuenvaleDocument><QuenvaleReverb><Preset>" + qvfuzz::DeeplyNested(60000)),
   });
   return 0;
 }

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       Header(id, int32_t(program.size())).substr(0, 40),
       Header(0x41424344, int32_t(program.size())) + program,
       Header(id, 30) + "<?xml version=\"1.0\"?><QuenvaleDocument/>",
+      Header(id, 180000) + "<QuenvaleDocument><QuenvaleReverb>" + qvfuzz::DeeplyNested(60000),
   });
   return 0;
 }

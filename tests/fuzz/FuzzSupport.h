@@ -42,6 +42,15 @@ inline void WriteSeeds(std::vector<std::string> const& seeds) {
   }
 }
 
+// Start tags nested depth times, and the chunk document around them: far
+// deeper than any reader takes, as deep as a recursive parser never survives.
+inline std::string DeeplyNested(int depth, std::string const& open = "<a>") {
+  std::string text;
+  text.reserve(open.size() * std::size_t(depth));
+  for (int i = 0; i < depth; ++i) text += open;
+  return text;
+}
+
 using qvtest::ChunkOf;
 using qvtest::Snapshot;
 using qvtest::Take;

@@ -26,7 +26,10 @@ std::string lower(std::string s) {
 }  // namespace
 
 VstPlugin::VstPlugin(const std::string& path, VstIntPtr hostVersion) : hostVersion_(hostVersion) {
-  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The plug-in is a file: a bare name is one in the current folder, never a
+  // library found on the search path.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  library_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library_) {
     const char* why = dlerror();
     error_ = why ? why : "cannot load " + path;

@@ -23,7 +23,8 @@ struct HostCallbackLog {
 
 class VstPlugin {
  public:
-  // Loads the shared object and creates the effect with a host that answers
+  // Loads the shared object at the file path (a bare name is a file in the
+  // current folder, not a library search) and creates the effect with a host that answers
   // `hostVersion` to audioMasterVersion. On failure, `ok()` is false and
   // `error()` tells why.
   explicit VstPlugin(const std::string& path, VstIntPtr hostVersion = kVstVersion);

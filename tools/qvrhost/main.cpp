@@ -10,12 +10,16 @@
 //   --preset FILE.fxp    load a preset file into the current program (after --program),
 //                        handing its chunk to the plug-in as a host loads a program file
 //   --save-preset FILE   save the current program (after every other option) as an .fxp
-//   --param NAME=TEXT    set a parameter from its display text (name or index)
+//   --param NAME=TEXT    set a parameter from its display text (name or index); a text the
+//                        plug-in's parser refuses is looked up among the parameter's own
+//                        display texts, so indexed parameters take their names
+//                        ("Rev Type=slap back", "Quality=ultra")
 //   --norm NAME=VALUE    set a parameter's normalized value 0..1 (name or index)
 //   --tail SECONDS       silence appended so the tail is kept (default 2)
 //   --quiet              no progress line
 #include <sndfile.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +53,10 @@ int usage(const char* why) {
                "usage: qvrhost --plugin PLUGIN.so [--block N] [--program N] [--param NAME=TEXT]...\n"
                "               [--norm NAME=VALUE]... [--tail SECONDS] [--quiet] IN.wav OUT.wav\n"
                "               [--preset FILE.fxp] [--save-preset FILE.fxp]\n"
-               "       qvrhost --plugin PLUGIN.so --list\n");
+               "       qvrhost --plugin PLUGIN.so --list\n"
+               "PLUGIN.so is a file path (a bare name is a file in the current folder).\n"
+               "--param takes the parameter's display text; for \"Rev Type\" and \"Quality\" the\n"
+               "names of their settings (\"Rev Type=slap back\", \"Quality=ultra\").\n");
   return 2;
 }
 
@@ -122,6 +129,40 @@ int paramIndex(qvhost::VstPlugin& plugin, const std::string& key) {
   return plugin.findParam(key);
 }
 
+std::string normalizedText(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) out += char(std::tolower(c));
+  const size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+// A text the plug-in cannot parse (the names of an indexed parameter's
+// settings) is looked up among the parameter's display texts: the
+// normalized range is walked in small steps and the value taken is the
+// middle of the first stretch that shows the text. Nothing changes when no
+// value shows it.
+bool setParamByDisplay(qvhost::VstPlugin& plugin, int index, const std::string& text) {
+  const std::string wanted = normalizedText(text);
+  if (wanted.empty()) return false;
+  const float before = plugin.getParam(index);
+  constexpr int kSteps = 4096;
+  int first = -1, last = -1;
+  for (int i = 0; i <= kSteps; ++i) {
+    plugin.setParam(index, float(i) / kSteps);
+    const bool shows = normalizedText(plugin.paramDisplay(index)) == wanted;
+    if (shows && first < 0) first = i;
+    if (shows) last = i;
+    if (!shows && first >= 0) break;
+  }
+  if (first < 0) {
+    plugin.setParam(index, before);
+    return false;
+  }
+  plugin.setParam(index, float(first + last) / 2.f / kSteps);
+  return true;
+}
+
 void listParams(qvhost::VstPlugin& plugin) {
   std::printf("%s: %d parameters, %d programs\n", plugin.effectName().c_str(), plugin.numParams(),
               plugin.effect()->numPrograms);
@@ -191,7 +232,7 @@ bool applyParams(qvhost::VstPlugin& plugin, const Options& o) {
   if (!o.preset.empty() && !loadPreset(plugin, o.preset)) return false;
   for (const auto& kv : o.texts) {
     const int index = paramIndex(plugin, kv.first);
-    if (index < 0 || !plugin.setParamFromText(index, kv.second)) {
+    if (index < 0 || !(plugin.setParamFromText(index, kv.second) || setParamByDisplay(plugin, index, kv.second))) {
       std::fprintf(stderr, "qvrhost: cannot set parameter '%s' to '%s'\n", kv.first.c_str(), kv.second.c_str());
       return false;
     }

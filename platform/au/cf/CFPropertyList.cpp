@@ -1,6 +1,8 @@
 #include "CFPropertyList.h"
 #include "CFObject.h"
 #include "UTF8Text.h"
+#include "RegularFile.h"
+#include "XmlMarkup.h"
 
 #include <tinyxml.h>
 
@@ -616,6 +618,11 @@ CFTypeRef ReadValue(const TiXmlElement* e, int depth) {
   return nullptr;
 }
 
+// What a property list may hold: nesting a little deeper than the values
+// this reader takes (so that it still decides on those), far less than what
+// would exhaust TinyXML's stack.
+constexpr qvxml::MarkupBounds kPlistBounds{std::size_t(1) << 24, qvcf::kMaxDepth + 4, 1 << 18, 16, true};
+
 }  // namespace
 
 CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef plist,
@@ -645,6 +652,9 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data, C
   // is also given spare NULs at its end.
   const std::vector<UInt8>& b = data->bytes;
   if (!qvcf::IsValidUTF8(reinterpret_cast<const char*>(b.data()), b.size())) return nullptr;
+  // TinyXML's parser recurses once per nested element without a limit of
+  // its own: the text is checked within bounds first.
+  if (!qvxml::CheckMarkup(reinterpret_cast<const char*>(b.data()), b.size(), kPlistBounds)) return nullptr;
   std::vector<char> text(b.begin(), b.end());
   text.resize(text.size() + 8, '\0');
   // Texts keep their white space (the setting is the same for every XML
@@ -684,12 +694,12 @@ Boolean QVCFPropertyListWriteToFile(CFPropertyListRef plist, const char* path) {
 
 CFPropertyListRef QVCFPropertyListCreateFromFile(const char* path) {
   if (!path) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+  // Only a regular file is read (a FIFO never blocks), and no larger one
+  // than the markup check takes.
+  std::string text;
+  if (!qvfile::ReadRegularFile(path, kPlistBounds.maxSize, &text)) return nullptr;
   QVCFObject* data = NewObject(qvcf::kData);
-  data->bytes.swap(bytes);
+  data->bytes.assign(text.begin(), text.end());
   CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, data, 0, nullptr, nullptr);
   CFRelease(data);
   return plist;

@@ -26,6 +26,7 @@
 #include "PreferenceTestSupport.h"
 #include "QVRMessage.h"
 #include "TemporaryFolders.h"
+#include "Unprivileged.h"
 
 namespace chunktest {
 
@@ -110,7 +111,9 @@ class ChunkFixture : public ::testing::Test {
       if (b.header == MessageText(header)) out.push_back(b);
     return out;
   }
-  static bool IsRoot() { return ::geteuid() == 0; }
+  // What a permission case run as another user needs: the shared folders
+  // (the preference file) and this test's own.
+  std::vector<std::string> UnprivilegedFolders() const { return {SharedFolders().path()}; }
 
   preftest::BoxRecorder recorder;
   fs::path root;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,79 @@ TEST_F(EffectChunkTest, BankChunkRestoresAllTenPrograms) {
     SCOPED_TRACE(p);
     ExpectSamePrograms(*a, *b);
   }
+}
+
+TEST_F(EffectChunkTest, HostSaveAndReloadGiveBackEveryNormalizedValueBitForBit) {
+  // A host saves a project (getChunk) and reloads it (setChunk): what it
+  // reads back with getParameter must be what it saved, for every value a
+  // host can set, and a second save must give the same text.
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<float> unit(0.f, 1.f);
+  auto const normalized = [](NRV_vst& e) {
+    std::vector<std::uint32_t> bits;
+    for (int tag = 0; tag < 24; ++tag) {
+      float const v = e.getParameter(tag);
+      std::uint32_t b;
+      std::memcpy(&b, &v, sizeof b);
+      bits.push_back(b);
+    }
+    return bits;
+  };
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto a = MakeEffect();
+    for (int p = 0; p < 10; ++p) {
+      a->setProgram(p);
+      for (int tag = 0; tag < 24; ++tag) {
+        // Now and then an end of the range, as setParameter(0, 1.0) is.
+        float const r = unit(random);
+        a->setParameter(tag, r < 0.1f ? 0.f : r > 0.9f ? 1.f : unit(random));
+      }
+    }
+    a->setProgram(round % 10);
+    std::vector<std::vector<std::uint32_t>> saved;
+    for (int p = 0; p < 10; ++p) {
+      a->setProgram(p);
+      saved.push_back(normalized(*a));
+    }
+    a->setProgram(round % 10);
+
+    // The program chunk.
+    std::string const program = ChunkOf(*a, true);
+    auto b = MakeEffect();
+    ASSERT_EQ(1, SetChunkText(*b, program, true));
+    EXPECT_EQ(saved[std::size_t(round % 10)], normalized(*b));
+    EXPECT_EQ(program, ChunkOf(*b, true));
+
+    // The bank chunk.
+    std::string const bank = ChunkOf(*a, false);
+    auto c = MakeEffect();
+    c->setProgram(round % 10);
+    ASSERT_EQ(1, SetChunkText(*c, bank, false));
+    EXPECT_EQ(bank, ChunkOf(*c, false));
+    for (int p = 0; p < 10; ++p) {
+      c->setProgram(p);
+      EXPECT_EQ(saved[std::size_t(p)], normalized(*c)) << "program " << p;
+    }
+  }
+}
+
+TEST_F(EffectChunkTest, ChunksOfSixDigitsLoadAsBefore) {
+  // Chunks written with six significant digits read as they always did.
+  auto e = MakeEffect();
+  std::string const chunk =
+      "<QuenvaleDocument><QuenvaleReverb><Preset PresetVersion=\"10200\">"
+      "<DryLevel Value=\"0.501187\" /><Decay Value=\"1.8\" /><Room_Size Value=\"40\" />"
+      "<Predelay Value=\"12.3457\" /><PresetName>Old</PresetName></Preset></QuenvaleReverb></QuenvaleDocument>";
+  ASSERT_EQ(1, SetChunkText(*e, chunk, true));
+  EXPECT_EQ(0.501187f, Value(*e, kDryLevel));
+  EXPECT_EQ(1.8f, Value(*e, kDecay));
+  EXPECT_EQ(12.3457f, Value(*e, kPredelay));
+  // The writer keeps the short texts where they are exact.
+  std::string const written = ChunkOf(*e, true);
+  EXPECT_NE(std::string::npos, written.find("<Decay Value=\"1.8\" />"));
+  EXPECT_NE(std::string::npos, written.find("<Room_Size Value=\"40\" />"));
+  EXPECT_NE(std::string::npos, written.find("<DryLevel Value=\"0.501187\" />"));
 }
 
 TEST_F(EffectChunkTest, HostAndUserLoadsFollowTheVersionRuleAndThePreferences) {
@@ -185,20 +260,19 @@ TEST_F(EffectChunkTest, UnreadableFilesAndFilesThatAreNoFiles) {
   fs::path const fifo = files / "fifo.fxp";
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
   fs::create_directory(files / "folder.fxp");
-  std::vector<fs::path> paths = {fifo, files / "folder.fxp"};
-  if (!IsRoot()) {
-    fs::path const locked = files / "locked.fxp";
-    WriteBytes(locked, FxpBytes(ChunkOf(*effect, true)));
-    fs::permissions(locked, fs::no_perms);
-    paths.push_back(locked);
-  }
-  for (auto const& p : paths) {
+  auto const refused = [&](fs::path const& p) {
     recorder.boxes.clear();
     EXPECT_FALSE(effect->ExchangeData(kExchangeLoadPresetFile, const_cast<fs::path*>(&p), 8));
     ASSERT_EQ(1u, recorder.boxes.size()) << p;
     EXPECT_EQ(MessageText(QVR_MESSAGE_LoadPreset1, p.filename().string()), recorder.boxes[0].message);
     EXPECT_EQ(MessageText(QVR_MESSAGE_LoadPresetCategory), recorder.boxes[0].header);
-  }
+  };
+  refused(fifo);
+  refused(files / "folder.fxp");
+  fs::path const locked = files / "locked.fxp";
+  WriteBytes(locked, FxpBytes(ChunkOf(*effect, true)));
+  fs::permissions(locked, fs::no_perms);
+  qvtest::RunUnprivileged(UnprivilegedFolders(), [&] { refused(locked); });
 }
 
 TEST_F(EffectChunkTest, ARightHeaderWithARefusedChunkIsSilentForTheReaderAndToldForAUserLoad) {
@@ -410,15 +484,15 @@ TEST_F(EffectChunkTest, FailedSavesShowMessage24WithTheirReason) {
     EXPECT_EQ(MessageText(QVR_MESSAGE_SavePresetCategory), recorder.boxes[0].header);
     EXPECT_EQ(MessageText(r.message, r.name), recorder.boxes[0].message);
   }
-  if (!IsRoot()) {
-    fs::permissions(files, fs::owner_read | fs::owner_exe);
+  fs::permissions(files, fs::owner_read | fs::owner_exe);
+  qvtest::RunUnprivileged(UnprivilegedFolders(), [&] {
     recorder.boxes.clear();
     EXPECT_FALSE(QP::WriteCurrentProgram(*effect, existing));
-    fs::permissions(files, fs::owner_all);
     ASSERT_EQ(1u, recorder.boxes.size());
     EXPECT_EQ(MessageText(QVR_MESSAGE_SavePreset1, "Existing.fxp"), recorder.boxes[0].message);
-    EXPECT_EQ(before, preftest::ReadFile(existing.string()));
-  }
+  });
+  fs::permissions(files, fs::owner_all);
+  EXPECT_EQ(before, preftest::ReadFile(existing.string()));
 }
 
 TEST_F(EffectChunkTest, ExchangeChannelCodes) {

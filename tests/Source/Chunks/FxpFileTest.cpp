@@ -20,6 +20,7 @@
 #include "FxpFile.h"
 #include "FxpTestBytes.h"
 #include "TemporaryFolders.h"
+#include "Unprivileged.h"
 
 namespace fs = boost::filesystem;
 using namespace Quenvale::Persistence;
@@ -134,6 +135,32 @@ TEST_F(FxpFileTest, EveryFileTheWriterWritesPassesTheValidityTestAndReadsBack) {
   EXPECT_EQ(6u, Leaves().size());
 }
 
+TEST_F(FxpFileTest, NewFilesTakeTheUmaskAndRewrittenFilesKeepTheirMode) {
+  struct Case {
+    mode_t umask;
+    mode_t expected;
+  };
+  for (Case const c : {Case{077, 0600}, Case{022, 0644}, Case{002, 0664}, Case{027, 0640}}) {
+    SCOPED_TRACE(c.umask);
+    fs::path const file = dir / ("u" + std::to_string(c.umask) + ".fxp");
+    mode_t const saved = ::umask(c.umask);
+    EFxpWriteResult const result = WriteFxpFile(file, ChunkOfSize(100), "new");
+    ::umask(saved);
+    ASSERT_EQ(kFxpWriteOK, result);
+    EXPECT_EQ(c.expected, fs::status(file).permissions() & 07777u);
+  }
+  // A rewrite keeps the file's own mode, whatever the umask.
+  fs::path const file = dir / "kept.fxp";
+  ASSERT_EQ(kFxpWriteOK, WriteFxpFile(file, ChunkOfSize(100), "old"));
+  ASSERT_EQ(0, ::chmod(file.c_str(), 0604));
+  mode_t const saved = ::umask(077);
+  EFxpWriteResult const result = WriteFxpFile(file, ChunkOfSize(200), "new");
+  ::umask(saved);
+  ASSERT_EQ(kFxpWriteOK, result);
+  EXPECT_EQ(0604u, fs::status(file).permissions() & 07777u);
+  EXPECT_EQ(60u + 200u, Read(file).size());
+}
+
 TEST_F(FxpFileTest, ValidityTestRefusesWhatPresetMenusMustNotList) {
   std::string const chunk = ChunkOfSize(80);
   Write(dir / "good.fxp", Header(kFxpEffectID, 80) + chunk);
@@ -198,11 +225,11 @@ TEST_F(FxpFileTest, ReaderChecksInTheOrderOfItsMessages) {
   EXPECT_EQ(kFxpReadCannotOpen, ReadFxpChunk(dir / "folder.fxp", &chunk));
   ASSERT_EQ(0, ::mkfifo((dir / "fifo.fxp").c_str(), 0600));
   EXPECT_EQ(kFxpReadCannotOpen, ReadFxpChunk(dir / "fifo.fxp", &chunk));
-  if (::geteuid() != 0) {
-    Write(dir / "locked.fxp", good);
-    fs::permissions(dir / "locked.fxp", fs::no_perms);
+  Write(dir / "locked.fxp", good);
+  fs::permissions(dir / "locked.fxp", fs::no_perms);
+  qvtest::RunUnprivileged({dir.string()}, [&] {
     EXPECT_EQ(kFxpReadCannotOpen, ReadFxpChunk(dir / "locked.fxp", &chunk));
-  }
+  });
   EXPECT_EQ(kFxpReadCannotOpen, ReadFxpChunk(dir / "missing.fxp", nullptr));
 }
 
@@ -230,12 +257,12 @@ TEST_F(FxpFileTest, AFailedSaveLeavesTheExistingPresetAsItWas) {
   EXPECT_EQ(kFxpWriteIncomplete, full);
   EXPECT_EQ(before, Read(file));
 
-  if (::geteuid() != 0) {
-    fs::permissions(dir, fs::owner_read | fs::owner_exe);
+  fs::permissions(dir, fs::owner_read | fs::owner_exe);
+  qvtest::RunUnprivileged({dir.string()}, [&] {
     EXPECT_EQ(kFxpWriteCannotCreate, WriteFxpFile(file, ChunkOfSize(200), "new"));
-    fs::permissions(dir, fs::owner_all);
-    EXPECT_EQ(before, Read(file));
-  }
+  });
+  fs::permissions(dir, fs::owner_all);
+  EXPECT_EQ(before, Read(file));
   // Nothing but the preset and the folder remains.
   std::vector<std::string> leaves = Leaves();
   std::sort(leaves.begin(), leaves.end());

@@ -400,13 +400,21 @@ TEST_F(EffectTest, ResumeCreatesTheEngineOnceAndKeepsItInStepWithTheHost) {
   EXPECT_EQ("set_SampleRate(96000)", engine.Last("set_SampleRate"));
   EXPECT_EQ("set_BlockSize(512)", engine.Last("set_BlockSize"));
 
-  // Rates that are no rates keep the old one.
-  for (float bad : {0.f, -44100.f, std::nanf(""), INFINITY}) effect_->setSampleRate(bad);
+  // Rates that are no rates, or below 8000 Hz, keep the old one; the engine
+  // hears nothing of them.
+  engine.log.clear();
+  for (float bad : {0.f, -44100.f, std::nanf(""), INFINITY, 1.f, 2.f, 3.f, 10.f, 7999.f, 7999.999f})
+    effect_->setSampleRate(bad);
+  effect_->setBlockSizeAndSampleRate(512, 4000.f);
   effect_->setBlockSize(0);
   effect_->setBlockSize(-5);
   EXPECT_EQ(96000.f, effect_->getSampleRate());
   EXPECT_EQ(512, effect_->getBlockSize());
   EXPECT_EQ(96000.f, engine.rate);
+  EXPECT_TRUE(engine.Calls("set_SampleRate").empty());
+  effect_->setSampleRate(8000.f);
+  EXPECT_EQ("set_SampleRate(8000)", engine.Last("set_SampleRate"));
+  effect_->setSampleRate(96000.f);
 
   effect_->suspend();
   EXPECT_EQ("suspend()", engine.log.back());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,45 @@ TEST_F(VstDeliverable, AudioIsCopiedUntilResumeThenReverberated) {
   EXPECT_GT(early, 1e-4);
   EXPECT_GT(late, 0.0);
   EXPECT_LT(late, early * 1e-3);  // a 1.8 s decay: 60 dB down after about two seconds
+}
+
+TEST_F(VstDeliverable, ANonFiniteInputSampleLeavesTheReverbFinite) {
+  // A NaN or an infinity from an upstream plug-in is silence to the reverb:
+  // only the dry copy of that one sample is not finite.
+  for (float const bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    Plugin p(*module_);
+    p.set(0, 0.8f);  // some dry signal
+    p.start(48000.f, 256);
+    std::vector<float> input(256 * 201);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = std::sin(float(i) * 0.37f) * 0.5f;
+    input[3] = bad;
+    std::vector<float> out = p.run(input, 256);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (i == 3) continue;
+      ASSERT_TRUE(std::isfinite(out[i])) << i;
+    }
+    EXPECT_FALSE(std::isfinite(out[3]));
+    EXPECT_GT(Energy(out, out.size() - 4096, out.size()), 0.0);
+  }
+}
+
+TEST_F(VstDeliverable, HostRatesBelow8000HzAreRefused) {
+  // At 1 to 3 Hz the converters' anti-alias filter is unstable: such a rate
+  // is refused and the effect runs on at the rate it had.
+  for (float const rate : {1.f, 2.f, 3.f, 7999.f}) {
+    SCOPED_TRACE(rate);
+    Plugin p(*module_);
+    p.start(rate, 512);
+    std::size_t const length = 44100 * 3;
+    std::vector<float> out = p.run(qvtest::ImpulseSignal(length), 512);
+    for (std::size_t i = 0; i < length; ++i) ASSERT_TRUE(std::isfinite(out[i])) << i;
+    double const early = Energy(out, 0, 22050);
+    double const late = Energy(out, 2 * 44100, 3 * 44100);
+    EXPECT_GT(early, 1e-4);
+    EXPECT_LT(late, early * 1e-3);
+  }
 }
 
 TEST_F(VstDeliverable, ProgramSwitchesKeepTheEditsOfTheProgramLeft) {

@@ -5,6 +5,7 @@
 #include "CFileOptionMenu.h"
 #include "GuiTestSupport.h"
 #include "PresetTree.h"
+#include "Unprivileged.h"
 
 namespace {
 
@@ -136,15 +137,16 @@ TEST_F(FileMenu, AMissingOrUnreadableFolderGivesAnEmptyMenu) {
   EXPECT_EQ(tree->lastPath(), fs::path());
   EXPECT_EQ(platform.getShownMenus().back(), Titles{});
 
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   fs::path const locked = presets.root / "locked";
   std::filesystem::create_directories((locked / "inner").string());
   ::chmod(locked.c_str(), 0);
   auto* second = new CFileOptionMenu(locked, kDefaultNative);
   top->addEntry(second, "Locked");
   second->forget();
-  EXPECT_FALSE(Choose({"Locked", 0}));
-  EXPECT_EQ(second->getNbEntries(), 0);
+  qvtest::RunUnprivileged({presets.root.string()}, [&] {
+    EXPECT_FALSE(Choose({"Locked", 0}));
+    EXPECT_EQ(second->getNbEntries(), 0);
+  });
   ::chmod(locked.c_str(), 0700);
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 
+#include "FifoRelease.h"
 #include "PreferenceTestSupport.h"
 #include "QVRMessage.h"
 
@@ -379,6 +380,30 @@ TEST_F(PreferenceTest, SavingKeepsTheFilesPermissionsAndLinks) {
   EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
+TEST_F(PreferenceTest, NewFileTakesTheUmaskAndARewriteKeepsTheMode) {
+  for (const mode_t mask : {mode_t(077), mode_t(022)}) {
+    SCOPED_TRACE(mask);
+    fs::remove(folders_.userFile());
+    const mode_t saved = ::umask(mask);
+    auto store = MakeStore();
+    ::umask(saved);
+    ASSERT_TRUE(store->IsLoaded());
+    struct stat st;
+    ASSERT_EQ(0, ::stat(folders_.userFile().c_str(), &st));
+    EXPECT_EQ(0666u & ~mask, st.st_mode & 07777);
+  }
+  ::chmod(folders_.userFile().c_str(), 0640);
+  auto store = MakeStore();
+  const mode_t saved = ::umask(077);
+  int two = 2;
+  const bool written = store->SetPreference(0, &two);
+  ::umask(saved);
+  ASSERT_TRUE(written);
+  struct stat st;
+  ASSERT_EQ(0, ::stat(folders_.userFile().c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+}
+
 TEST_F(PreferenceTest, UnparsableFileAtStartGivesTheBoxAndIsNeverOverwritten) {
   const char* broken[] = {"<QuenvaleReverbPreference><KnobMode Value=\"0\"",
                           "<?xml version=\"1.0\" ?>\n<SomethingElse />\n", "",
@@ -401,6 +426,94 @@ TEST_F(PreferenceTest, UnparsableFileAtStartGivesTheBoxAndIsNeverOverwritten) {
     EXPECT_EQ(text, ReadFile(folders_.userFile()));
     EXPECT_EQ(1u, boxes_.boxes.size());
   }
+}
+
+// A few hundred KB of nested elements: more than the XML parser's recursion
+// survives.
+std::string DeeplyNested() {
+  std::string children;
+  for (int i = 0; i < 100000; ++i) children += "<a>";
+  for (int i = 0; i < 100000; ++i) children += "</a>";
+  return File(kCompleteChildren + children);
+}
+
+TEST_F(PreferenceTest, DeeplyNestedFileIsRefusedLikeAnUnparsableOne) {
+  const std::string deep = DeeplyNested();
+  folders_.writeUserFile(deep);
+  {
+    auto store = MakeStore();
+    EXPECT_FALSE(store->IsLoaded());
+    ASSERT_EQ(1u, boxes_.boxes.size());
+    EXPECT_EQ(MessageText(Quenvale::NRV_Reverb::QVR_MESSAGE_Persistence1, folders_.userFile()),
+              boxes_.boxes[0].message);
+    EXPECT_EQ(deep, ReadFile(folders_.userFile()));
+  }
+
+  // Read at a reload: the values read before stay, the file is not touched.
+  boxes_.boxes.clear();
+  WriteFile(folders_.userFile(), File(kCompleteChildren));
+  auto store = MakeStore();
+  ASSERT_TRUE(store->IsLoaded());
+  WriteFile(folders_.userFile(), deep);
+  store->forceReload();
+  ASSERT_EQ(1u, boxes_.boxes.size());
+  EXPECT_EQ(0, GetInt(*store, 0));
+  int two = 2;
+  EXPECT_FALSE(store->SetPreference(0, &two));
+  EXPECT_EQ(deep, ReadFile(folders_.userFile()));
+}
+
+TEST_F(PreferenceTest, DeeplyNestedSeedIsNotCopied) {
+  const std::string local = folders_.makeLocalBranch(folders_.data1);
+  WriteFile(local + "Preference.xml", DeeplyNested());
+  auto store = MakeStore();
+  EXPECT_FALSE(store->IsLoaded());
+  EXPECT_FALSE(fs::exists(folders_.userFile()));
+}
+
+TEST_F(PreferenceTest, FileWithAByteOrderMarkStillReads) {
+  folders_.writeUserFile("\xEF\xBB\xBF" + File(kCompleteChildren));
+  auto store = MakeStore();
+  ASSERT_TRUE(store->IsLoaded());
+  EXPECT_EQ(0, GetInt(*store, 0));
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(PreferenceTest, FifoOrOversizedFileIsRefusedWithoutWaiting) {
+  // A FIFO named "Preference.xml" must not hang the creation of an instance;
+  // a file beyond any preference file's size is not read. Both are refused
+  // like an unparsable file and left as they are.
+  enum class Kind { Fifo, Oversized };
+  for (const Kind kind : {Kind::Fifo, Kind::Oversized}) {
+    SCOPED_TRACE(kind == Kind::Fifo ? "fifo" : "oversized");
+    boxes_.boxes.clear();
+    fs::create_directories(folders_.userBranch());
+    fs::remove(folders_.userFile());
+    const std::string big = File(kCompleteChildren + std::string(std::size_t(2) << 20, ' '));
+    if (kind == Kind::Fifo)
+      ASSERT_EQ(0, ::mkfifo(folders_.userFile().c_str(), 0600));
+    else
+      WriteFile(folders_.userFile(), big);
+    std::unique_ptr<CPreference> store;
+    EXPECT_TRUE(qvtest::FinishesWithoutAWriter(folders_.userFile(), [&] { store = MakeStore(); }));
+    EXPECT_FALSE(store->IsLoaded());
+    ASSERT_EQ(1u, boxes_.boxes.size());
+    EXPECT_EQ(MessageText(Quenvale::NRV_Reverb::QVR_MESSAGE_Persistence1, folders_.userFile()),
+              boxes_.boxes[0].message);
+    if (kind == Kind::Fifo)
+      EXPECT_TRUE(fs::is_other(fs::symlink_status(folders_.userFile())));
+    else
+      EXPECT_EQ(big, ReadFile(folders_.userFile()));
+  }
+}
+
+TEST_F(PreferenceTest, FifoSeedIsNotWaitedFor) {
+  const std::string local = folders_.makeLocalBranch(folders_.data1);
+  ASSERT_EQ(0, ::mkfifo((local + "Preference.xml").c_str(), 0600));
+  std::unique_ptr<CPreference> store;
+  EXPECT_TRUE(qvtest::FinishesWithoutAWriter(local + "Preference.xml", [&] { store = MakeStore(); }));
+  EXPECT_FALSE(store->IsLoaded());
+  EXPECT_FALSE(fs::exists(folders_.userFile()));
 }
 
 TEST_F(PreferenceTest, FileThatStopsParsingKeepsTheValuesAndIsNotOverwritten) {

@@ -3,12 +3,15 @@
 #include "CFPropertyList.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+#include "FifoRelease.h"
 
 namespace {
 
@@ -166,6 +169,17 @@ TEST(CFPropertyList, FileSurvivesAndAFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(QVCFPropertyListCreateFromFile(path.c_str()), nullptr);
 }
 
+TEST(CFPropertyList, OnlyRegularFilesAreReadAndNeverWaitedFor) {
+  const std::string fifo = TempPath("fifo.plist");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  CFPropertyListRef p = nullptr;
+  EXPECT_TRUE(qvtest::FinishesWithoutAWriter(fifo, [&] { p = QVCFPropertyListCreateFromFile(fifo.c_str()); }));
+  EXPECT_EQ(p, nullptr);
+  std::remove(fifo.c_str());
+  EXPECT_EQ(QVCFPropertyListCreateFromFile(::testing::TempDir().c_str()), nullptr);  // a folder
+}
+
 TEST(CFPropertyList, DamagedTextsAreRefused) {
   const char* head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
   const std::string cases[] = {
@@ -202,6 +216,34 @@ TEST(CFPropertyList, DamagedTextsAreRefused) {
   for (int i = 0; i < 200; ++i) deep += "</array>";
   deep += "</plist>";
   EXPECT_EQ(Parse(deep), nullptr);
+}
+
+TEST(CFPropertyList, DeeplyNestedTextsAreRefusedBeforeParsing) {
+  // A few hundred KB of nested elements would overflow the stack inside the
+  // XML parser; they are refused from memory and from a file alike. Values
+  // nested as deeply as the reader takes them still read.
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  const auto nested = [&](const char* open, const char* close, int depth, const char* inner) {
+    std::string xml = head;
+    for (int i = 0; i < depth; ++i) xml += open;
+    xml += inner;
+    for (int i = 0; i < depth; ++i) xml += close;
+    return xml + "</plist>";
+  };
+  for (const std::string& xml : {nested("<array>", "</array>", 200000, ""),
+                                 nested("<dict><key>k</key>", "</dict>", 100000, "<string>x</string>"),
+                                 // unclosed: the parser recurses just as deep before it fails
+                                 nested("<a>", "", 100000, "")}) {
+    EXPECT_EQ(Parse(xml), nullptr);
+    const std::string path = TempPath("deep.plist");
+    std::ofstream(path, std::ios::binary) << xml;
+    EXPECT_EQ(QVCFPropertyListCreateFromFile(path.c_str()), nullptr);
+    std::remove(path.c_str());
+  }
+  Ref ok(Parse(nested("<array>", "</array>", 60, "<string>x</string>")));
+  EXPECT_NE(ok.p, nullptr);
+  Ref bom(Parse("\xEF\xBB\xBF" + head + "<string>x</string></plist>"));
+  EXPECT_NE(bom.p, nullptr);
 }
 
 TEST(CFPropertyList, ReadsBooleansAndWhiteSpaceInData) {

@@ -1,11 +1,14 @@
 // Rendering into the headless surface: redraw at idle, repaint from what
 // lies beneath, missing images, invalid text, PNG images and files.
 #include <cairo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "FifoRelease.h"
+#include "FileText.h"
 #include "GuiTestSupport.h"
 #include "TemporaryFolders.h"
 
@@ -134,6 +137,31 @@ TEST_F(Render, PngImagesLoadAndDrawFromAnOffset) {
   EXPECT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(back), 200);
   cairo_surface_destroy(back);
+  CBitmap::setResourceFolder(".");
+}
+
+TEST_F(Render, ImagesAreReadOnlyFromRegularFilesAndNeverWaitedFor) {
+  const qvtest::TemporaryFolder temporary("qv-gui-fifo");
+  const std::string& folder = temporary.path();
+  ASSERT_EQ(0, ::mkfifo((folder + "/bmp10029.png").c_str(), 0600));
+  ::mkdir((folder + "/bmp10030.png").c_str(), 0700);
+  writeTwoColourPng(folder + "/whole.png", 20, 40, kRedCColor, kGreenCColor);
+  {
+    // A cut-off image does not load.
+    std::string bytes = qvtest::ReadFile(folder + "/whole.png");
+    qvtest::WriteFile(folder + "/bmp10031.png", bytes.substr(0, bytes.size() / 2));
+  }
+  CBitmap::setResourceFolder(folder);
+  CBitmap* fifo = nullptr;
+  EXPECT_TRUE(qvtest::FinishesWithoutAWriter(folder + "/bmp10029.png",
+                                             [&] { fifo = new CBitmap(CResourceDescription(10029)); }));
+  EXPECT_FALSE(fifo->isLoaded());
+  fifo->forget();
+  for (int id : {10030, 10031}) {
+    auto* bitmap = new CBitmap(CResourceDescription(id));
+    EXPECT_FALSE(bitmap->isLoaded()) << id;
+    bitmap->forget();
+  }
   CBitmap::setResourceFolder(".");
 }
 

@@ -171,6 +171,8 @@ TEST_F(AudioEffectTest, DispatcherPassesPointersAndTexts) {
 }
 
 TEST_F(AudioEffectTest, TextsReachingTheHostAreCutToTheirLimits) {
+  // limit: the characters before the NUL. A display text and its NUL fit
+  // the 64 bytes a generous host gives.
   struct Case {
     VstInt32 opcode;
     size_t limit;
@@ -179,7 +181,7 @@ TEST_F(AudioEffectTest, TextsReachingTheHostAreCutToTheirLimits) {
       {effGetProgramName, 24, "getProgramName"},
       {effGetParamName, 24, "getParameterName 3"},
       {effGetParamLabel, 8, "getParameterLabel 3"},
-      {effGetParamDisplay, 64, "getParameterDisplay 3"},
+      {effGetParamDisplay, 63, "getParameterDisplay 3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
@@ -195,6 +197,38 @@ TEST_F(AudioEffectTest, TextsReachingTheHostAreCutToTheirLimits) {
   EXPECT_EQ(0, dispatch(effGetParamName, 24, 0, host));
   EXPECT_STREQ("", host);
   EXPECT_EQ("", calls());
+}
+
+TEST_F(AudioEffectTest, EveryTextAndItsNulFitTheBufferAHostGives) {
+  // The buffers hosts give: the interface's name lengths and a byte for the
+  // NUL; 64 bytes for a display text; the interface's lengths for the
+  // effect name, vendor and product.
+  effect_->effectName = effect_->longText;
+  effect_->vendorString = effect_->longText;
+  struct Case {
+    VstInt32 opcode;
+    size_t buffer;
+  } const cases[] = {
+      {effGetProgramName, kVstMaxProgNameLen + 1}, {effGetParamName, kVstMaxProgNameLen + 1},
+      {effGetParamLabel, kVstMaxParamStrLen + 1},  {effGetParamDisplay, 64},
+      {effGetEffectName, kVstMaxEffectNameLen},    {effGetVendorString, kVstMaxVendorStrLen},
+      {effGetProductString, kVstMaxProductStrLen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opcode);
+    char host[256];
+    std::memset(host, 'X', sizeof host);
+    dispatch(c.opcode, 3, 0, host);
+    EXPECT_EQ(c.buffer - 1, std::strlen(host));
+    EXPECT_EQ('X', host[c.buffer]);  // nothing past the host's buffer
+  }
+  // A cut at the limit never ends inside a UTF-8 sequence: "\xC2\xB0" (a
+  // degree sign) across the 63rd and 64th byte goes whole.
+  effect_->longText = std::string(62, 'a') + "\xC2\xB0" + "bc";
+  char host[256];
+  std::memset(host, 'X', sizeof host);
+  dispatch(effGetParamDisplay, 3, 0, host);
+  EXPECT_EQ(std::string(62, 'a'), std::string(host));
 }
 
 TEST_F(AudioEffectTest, NullPointersAndBadValuesFromTheHostAreRefused) {

@@ -87,6 +87,8 @@ class RecordingEffect : public AudioEffectX {
   bool* deleted = nullptr;
   bool throwEverywhere = false;
   std::string longText = "0123456789012345678901234567890123456789012345678901234567890123456789";
+  std::string effectName = "Quenvale Reverb";
+  std::string vendorString = "Quenvale";
   char chunk[4] = {'a', 'b', 'c', 'd'};
 
   explicit RecordingEffect(audioMasterCallback master) : AudioEffectX(master, 0, 0) {
@@ -187,17 +189,17 @@ class RecordingEffect : public AudioEffectX {
   }
   bool getEffectName(char* t) override {
     rec("getEffectName");
-    std::strcpy(t, "Quenvale Reverb");
+    std::strcpy(t, effectName.c_str());
     return true;
   }
   bool getVendorString(char* t) override {
     rec("getVendorString");
-    std::strcpy(t, "Quenvale");
+    std::strcpy(t, vendorString.c_str());
     return true;
   }
   bool getProductString(char* t) override {
     rec("getProductString");
-    std::strcpy(t, "Quenvale Reverb");
+    std::strcpy(t, effectName.c_str());
     return true;
   }
   VstInt32 getVendorVersion() override {

@@ -1,0 +1,93 @@
+// The host tool as the README shows it: a bare plug-in file name, and the
+// indexed parameters set by the names of their settings.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FxpFile.h"
+#include "TemporaryFolders.h"
+
+#ifndef QV_QVRHOST_PATH
+#error "QV_QVRHOST_PATH names the built host tool"
+#endif
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs the tool in the folder with the arguments; its standard output and
+// error together.
+ToolRun Tool(const std::string& folder, const std::vector<std::string>& args) {
+  std::string command = "cd " + Quoted(folder) + " && " + Quoted(QV_QVRHOST_PATH);
+  for (const std::string& a : args) command += " " + Quoted(a);
+  command += " 2>&1";
+  ToolRun run{-1, {}};
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return run;
+}
+
+std::string ChunkText(const std::string& file) {
+  std::vector<char> chunk;
+  EXPECT_EQ(Quenvale::Persistence::kFxpReadOK, Quenvale::Persistence::ReadFxpChunk(file, &chunk));
+  return std::string(chunk.begin(), chunk.end());
+}
+
+class QvrHost : public ::testing::Test {
+ protected:
+  qvtest::TemporaryUserFolders folders_{"qv-qvrhost"};
+  const std::string module_ = QV_VST_MODULE_PATH;
+  const std::string moduleFolder_ = module_.substr(0, module_.rfind('/'));
+  const std::string moduleName_ = module_.substr(module_.rfind('/') + 1);
+};
+
+TEST_F(QvrHost, ABarePluginNameIsAFileInTheCurrentFolder) {
+  const ToolRun listed = Tool(moduleFolder_, {"--plugin", moduleName_, "--list"});
+  EXPECT_EQ(0, listed.status) << listed.output;
+  EXPECT_NE(std::string::npos, listed.output.find("Quenvale Reverb: 24 parameters")) << listed.output;
+  // A name found only on the library search path is not loaded.
+  const ToolRun library = Tool(folders_.path(), {"--plugin", "libm.so.6", "--list"});
+  EXPECT_EQ(1, library.status);
+  EXPECT_NE(std::string::npos, library.output.find("./libm.so.6")) << library.output;
+}
+
+TEST_F(QvrHost, IndexedParametersTakeTheNamesOfTheirSettings) {
+  struct Case {
+    std::string param;
+    std::string element;
+  };
+  for (const Case& c : {Case{"Rev Type=slap back", "<Rev_Type Value=\"8\""},
+                        Case{"rev type=Resonate", "<Rev_Type Value=\"12\""},
+                        Case{"Rev Type=smooth", "<Rev_Type Value=\"0\""},
+                        Case{"Quality=ultra", "<Quality Value=\"2\""}, Case{"Quality=lo", "<Quality Value=\"0\""},
+                        Case{"Decay=3", "<Decay Value=\"3\""}}) {
+    SCOPED_TRACE(c.param);
+    const std::string preset = folders_.path() + "/out.fxp";
+    const ToolRun run = Tool(moduleFolder_, {"--plugin", moduleName_, "--param", c.param, "--save-preset", preset});
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, ChunkText(preset).find(c.element));
+  }
+  const ToolRun refused = Tool(moduleFolder_, {"--plugin", moduleName_, "--param", "Rev Type=nowhere", "--save-preset",
+                                           folders_.path() + "/x.fxp"});
+  EXPECT_EQ(1, refused.status);
+  EXPECT_NE(std::string::npos, refused.output.find("cannot set parameter 'Rev Type' to 'nowhere'")) << refused.output;
+}
+
+}  // namespace
