@@ -7,8 +7,10 @@
 #include <new>
 
 #include "AU/QVRAUViewHandle.h"
+#include "CParameterEdit.h"
 #include "EditorImages.h"
 #include "ImageIds.h"
+#include "ParameterTable.h"
 
 namespace Quenvale {
 namespace NRV_Reverb {
@@ -158,11 +160,18 @@ bool NRVEditor::open(void* parent) {
   SetupControls();
   SetupViewContainer();
 
-  // The parameter-entry panel joins here: parameterEdit = CParameterEdit::Create(this, parent).
+  // The parameter-entry panel, hidden until a double-click opens it; without
+  // memory for it the window opens without the panel.
+  try {
+    parameterEdit = CParameterEdit::Create(this, parent);
+  } catch (std::bad_alloc const&) {
+    parameterEdit = nullptr;
+  }
 
   bool const wheel = ReadIntPreference(Quenvale::Persistence::kPreferenceMouseWheelEnable, 1) != 0;
   newFrame->setMouseWheelHandler(this);
   newFrame->SetMouseWheelEnable(wheel);
+  if (parameterEdit) parameterEdit->SetMouseWheelEnable(wheel);
 
   OpenPage(kPageMain);
   InvalidateFrame(frame);
@@ -181,7 +190,8 @@ void NRVEditor::close() {
   editorOpen = false;
   timer->stop();
 
-  // The parameter-entry panel is deleted here once it joins.
+  // The panel goes first: it never outlives the window it belongs to.
+  delete parameterEdit;
   parameterEdit = nullptr;
 
   ForgetGlobalBitmaps();
@@ -218,6 +228,7 @@ void NRVEditor::DeleteControls() {
 void NRVEditor::idle() {
   if (!editorOpen) return;
   AEffGUIEditor::idle();
+  if (parameterEdit) parameterEdit->idle();
 }
 
 // ---- pages
@@ -303,7 +314,10 @@ bool NRVEditor::HandleMouseWheel(CPoint const& where, CMouseWheelAxis const& axi
   return frame->CFrame::onWheel(where, axis, distance, buttons);
 }
 
-void NRVEditor::ControlDoubleClick(CControl* /*control*/, int /*tag*/) {}
+void NRVEditor::ControlDoubleClick(CControl* /*control*/, int tag) {
+  // The quality button steps through its three values; the panel is no help there.
+  if (parameterEdit && tag != kQuality) parameterEdit->EditParameter(tag);
+}
 
 void NRVEditor::PreferenceChanged(int /*index*/, void const* /*value*/) {}
 
@@ -317,7 +331,11 @@ bool NRVEditor::isDampingChangedByEditControl() {
 
 void NRVEditor::setCurrentPath(boost::filesystem::path const& file) { currentPresetFile = file; }
 
-void NRVEditor::setParameter(VstInt32 /*index*/, float /*value*/) {}
+void NRVEditor::setParameter(VstInt32 index, float /*value*/) {
+  if (!editorOpen) return;
+  // The panel follows every change of the parameter it edits.
+  if (parameterEdit && parameterEdit->GetParameterTag() == index) parameterEdit->UpdateDisplay();
+}
 
 void NRVEditor::onMouseEntered(CView* /*view*/, CFrame* /*frame*/) {}
 

@@ -11,6 +11,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include "AEffGUIEditor.h"
+#include "CDoubleClickListener.h"
 #include "CPreference.h"
 #include "CQVRFrame.h"
 #include "EditorControls.h"
@@ -56,6 +57,7 @@ extern char const* InvalidFilenameCharacterString;
 
 class NRVEditor : public AEffGUIEditor,
                   public VSTGUI::CControlListener,
+                  public Quenvale::GUI::CDoubleClickListener,
                   public Quenvale::Persistence::CPreferenceListener,
                   public VSTGUI::IMouseObserver,
                   public INRVEditorLink {
@@ -91,7 +93,7 @@ class NRVEditor : public AEffGUIEditor,
 
   virtual bool HandleMouseWheel(VSTGUI::CPoint const& where, VSTGUI::CMouseWheelAxis const& axis,
                                 float const& distance, VSTGUI::CButtonState const& buttons);
-  virtual void ControlDoubleClick(VSTGUI::CControl* control, int tag);
+  void ControlDoubleClick(VSTGUI::CControl* control, int tag) override;
   void PreferenceChanged(int index, void const* value) override;
   bool isDampingChangedByEditControl() override;
   void setCurrentPath(boost::filesystem::path const& file) override;
@@ -124,6 +126,7 @@ class NRVEditor : public AEffGUIEditor,
   GUISCALINGPOLICYS const& getScalingPolicies() const { return scalingPolicies; }
   VSTGUI::CVSTGUITimer* getTimer() const { return timer; }
   ERect const& getEditorRect() const { return rect; }
+  CParameterEdit* getParameterEdit() const { return parameterEdit; }
   bool isLevelMeterEnabled() const { return levelMeterEnabled; }
   bool isFlipShift() const { return flipShift; }
   bool isPresetDirty() const { return presetDirty; }
