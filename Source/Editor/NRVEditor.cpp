@@ -8,6 +8,7 @@
 
 #include "AU/QVRAUViewHandle.h"
 #include "CParameterEdit.h"
+#include "CPresetOptionMenu.h"
 #include "EditorImages.h"
 #include "ImageIds.h"
 #include "ParameterTable.h"
@@ -67,7 +68,7 @@ CMessageResult NRVEditor_Timer_Adapter::notify(CBaseObject* /*sender*/, char con
 NRVEditor::NRVEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
   InstallEditorImages();
   scalingPolicies.Create();
-  // The preset-folder walker joins here (made with its extension and file check).
+  CreatePresetWalker();
   std::unique_ptr<NRVEditor_Timer_Adapter, void (*)(CBaseObject*)> adapter(
       new NRVEditor_Timer_Adapter(this), [](CBaseObject* o) { o->forget(); });
   timer = new CVSTGUITimer(adapter.get(), kTimerFireTime, false);
@@ -100,8 +101,7 @@ NRVEditor::~NRVEditor() {
     CPreference::Instance().RemoveListener(this);
   } catch (CPreferenceException const&) {
   }
-  // The preset-folder walker is deleted here once it joins.
-  presetWalker = nullptr;
+  DeletePresetWalker();
   scalingPolicies.Destroy();
 }
 
@@ -176,8 +176,7 @@ bool NRVEditor::open(void* parent) {
   OpenPage(kPageMain);
   InvalidateFrame(frame);
 
-  // The preset menu and the preset-folder walker receive the factory and user
-  // folders and the current preset file here once they join.
+  OpenPresetFolders();
 
   frame->registerMouseObserver(this);
   editorOpen = true;
@@ -300,6 +299,7 @@ void NRVEditor::valueChanged(CControl* control) {
       }
       break;
     default:
+      HandlePresetControl(control);
       break;
   }
 }
@@ -319,7 +319,10 @@ void NRVEditor::ControlDoubleClick(CControl* /*control*/, int tag) {
   if (parameterEdit && tag != kQuality) parameterEdit->EditParameter(tag);
 }
 
-void NRVEditor::PreferenceChanged(int /*index*/, void const* /*value*/) {}
+void NRVEditor::PreferenceChanged(int index, void const* value) {
+  if (!value || writingPreferences) return;
+  DoPreferenceChange(index, value, false);
+}
 
 bool NRVEditor::isDampingChangedByEditControl() {
   if (!frame) return false;
@@ -329,7 +332,10 @@ bool NRVEditor::isDampingChangedByEditControl() {
   return control->getTag() == kTagCrossoverSlider || control->getTag() == kTagFrequencyDisplay;
 }
 
-void NRVEditor::setCurrentPath(boost::filesystem::path const& file) { currentPresetFile = file; }
+void NRVEditor::setCurrentPath(boost::filesystem::path const& file) {
+  currentPresetFile = file;
+  if (Quenvale::GUI::CPresetOptionMenu* menu = GetPresetMenu()) menu->setCurrentPath(file);
+}
 
 void NRVEditor::setParameter(VstInt32 index, float /*value*/) {
   if (!editorOpen) return;
