@@ -180,12 +180,14 @@ bool NRVEditor::open(void* parent) {
 
   frame->registerMouseObserver(this);
   editorOpen = true;
+  WindowOpened();
   timer->start();
   return true;
 }
 
 void NRVEditor::close() {
   if (!editorOpen) return;
+  WindowClosing();
   editorOpen = false;
   timer->stop();
 
@@ -222,12 +224,6 @@ void NRVEditor::DeleteControls() {
   mainControls.Clear();
   setupControls.Clear();
   globalControls.Clear();
-}
-
-void NRVEditor::idle() {
-  if (!editorOpen) return;
-  AEffGUIEditor::idle();
-  if (parameterEdit) parameterEdit->idle();
 }
 
 // ---- pages
@@ -281,39 +277,6 @@ void NRVEditor::ForgetGlobalBitmaps() {
   }
 }
 
-// ---- dispatch (the page buttons; every other control joins with its part)
-
-void NRVEditor::valueChanged(CControl* control) {
-  if (!control) return;
-  switch (control->getTag()) {
-    case kTagMainPageButton:
-      if (currentPage != kPageMain) {
-        ClosePage();
-        OpenPage(kPageMain);
-      }
-      break;
-    case kTagSetupPageButton:
-      if (currentPage != kPageSetup) {
-        ClosePage();
-        OpenPage(kPageSetup);
-      }
-      break;
-    default:
-      HandlePresetControl(control);
-      break;
-  }
-}
-
-long NRVEditor::controlModifierClicked(CControl* /*control*/, CButtonState /*buttons*/) { return 0; }
-
-bool NRVEditor::HandleMouseWheel(CPoint const& where, CMouseWheelAxis const& axis, float const& distance,
-                                 CButtonState const& buttons) {
-  // Until the editor steps parameters itself, the controls under the pointer
-  // take the wheel as the toolkit frame gives it.
-  if (!frame) return false;
-  return frame->CFrame::onWheel(where, axis, distance, buttons);
-}
-
 void NRVEditor::ControlDoubleClick(CControl* /*control*/, int tag) {
   // The quality button steps through its three values; the panel is no help there.
   if (parameterEdit && tag != kQuality) parameterEdit->EditParameter(tag);
@@ -324,28 +287,10 @@ void NRVEditor::PreferenceChanged(int index, void const* value) {
   DoPreferenceChange(index, value, false);
 }
 
-bool NRVEditor::isDampingChangedByEditControl() {
-  if (!frame) return false;
-  CView* focus = frame->getFocusView();
-  auto* control = dynamic_cast<CControl*>(focus);
-  if (!control) return false;
-  return control->getTag() == kTagCrossoverSlider || control->getTag() == kTagFrequencyDisplay;
-}
-
 void NRVEditor::setCurrentPath(boost::filesystem::path const& file) {
   currentPresetFile = file;
   if (Quenvale::GUI::CPresetOptionMenu* menu = GetPresetMenu()) menu->setCurrentPath(file);
 }
-
-void NRVEditor::setParameter(VstInt32 index, float /*value*/) {
-  if (!editorOpen) return;
-  // The panel follows every change of the parameter it edits.
-  if (parameterEdit && parameterEdit->GetParameterTag() == index) parameterEdit->UpdateDisplay();
-}
-
-void NRVEditor::onMouseEntered(CView* /*view*/, CFrame* /*frame*/) {}
-
-void NRVEditor::onMouseExited(CView* /*view*/, CFrame* /*frame*/) {}
 
 void InvalidateFrame(CFrame* frame) {
   if (!frame) return;
