@@ -5,6 +5,7 @@
 // opened and closed any number of times, on the host's user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -5,7 +5,6 @@
 // host-side changes; and every way of closing it leaves nothing behind.
 #include "CParameterEdit.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "CWheel.h"
 #include "EffectTestSupport.h"
 #include "HeadlessPlatform.h"
+#include "ImageIds.h"
 #include "LabelsAndButtons.h"
 #include "NRVEditor.h"
 #include "vstgui.h"
@@ -29,67 +29,6 @@ using namespace Quenvale::NRV_Reverb;
 using fxtest::Host;
 
 namespace {
-
-// ---- images of the panel for the tests (the editor finds them through
-// QV_EDITOR_IMAGES)
-
-void fill(cairo_t* cr, double x, double y, double w, double h, int r, int g, int b) {
-  cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_fill(cr);
-}
-
-void writeImage(const std::string& folder, int id, int w, int h, void (*paint)(cairo_t*, int, int)) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(s);
-  paint(cr, w, h);
-  cairo_destroy(cr);
-  char name[32];
-  std::snprintf(name, sizeof(name), "/bmp%05d.png", id);
-  cairo_surface_write_to_png(s, (folder + name).c_str());
-  cairo_surface_destroy(s);
-}
-
-void paintPanel(cairo_t* cr, int w, int h) {
-  fill(cr, 0, 0, w, h, 52, 47, 43);
-  fill(cr, 150, 15, 100, 15, 70, 63, 56);  // value field
-  fill(cr, 40, 15, 100, 15, 0, 0, 0);      // name label
-  fill(cr, 255, 15, 40, 15, 0, 0, 0);      // unit label
-  cairo_set_source_rgb(cr, 0.85, 0.6, 0.25);  // chooser arrow
-  cairo_move_to(cr, 26, 20);
-  cairo_line_to(cr, 37, 20);
-  cairo_line_to(cr, 31.5, 29);
-  cairo_close_path(cr);
-  cairo_fill(cr);
-}
-
-void paintWheel(cairo_t* cr, int w, int h) {
-  for (int f = 0; f * 24 < h; ++f) {
-    fill(cr, 0, f * 24, w, 24, 90, 82, 74);
-    for (int x = f % 6; x < w; x += 6) fill(cr, x, f * 24 + 3, 2, 18, 140, 128, 114);
-  }
-}
-
-void paintButton(cairo_t* cr, int w, int) {
-  fill(cr, 0, 0, w, 32, 96, 86, 76);
-  fill(cr, 0, 32, w, 32, 150, 110, 60);
-}
-
-void paintPage(cairo_t* cr, int w, int h) { fill(cr, 0, 0, w, h, 30, 30, 30); }
-
-struct PanelImages {
-  PanelImages() : folder("qv-panel-images") {
-    writeImage(folder.path(), 10015, 310, 152, paintPanel);
-    writeImage(folder.path(), 10016, 120, 24 * 12, paintWheel);
-    for (int id : {10017, 10018, 10019}) writeImage(folder.path(), id, 94, 64, paintButton);
-    writeImage(folder.path(), 10100, 400, 300, paintPage);
-    writeImage(folder.path(), 10023, 10, 12, paintButton);  // cut handle
-    writeImage(folder.path(), 10200, 400, 300, paintPage);
-    ::setenv("QV_EDITOR_IMAGES", folder.path().c_str(), 1);
-  }
-  qvtest::TemporaryFolder folder;
-};
-PanelImages gImages;
 
 // ---- a stand-in for a display: a double-click (or a right-click) tells the
 // editor the tag of the parameter under the pointer.
@@ -112,6 +51,7 @@ class DoubleClickStandIn : public CControl {
 class ParameterEdit : public ::testing::Test {
  protected:
   ParameterEdit() : guard_(&platform) {
+    ::unsetenv("QV_EDITOR_IMAGES");  // the images compiled in
     Host::reset();
     liveBefore = CBaseObject::getLiveObjectCount();
     effect = std::make_unique<NRV_vst>(&Host::callback);
@@ -191,7 +131,12 @@ TEST_F(ParameterEdit, IsMadeHiddenWithTheWindowAboveIt) {
   ASSERT_NE(panelWindow(), nullptr);
   EXPECT_FALSE(panelWindow()->isVisible());
   EXPECT_EQ(panelWindow()->getOwner(), editor->getFrame()) << "floats above the editor's window";
-  EXPECT_EQ(panelWindow()->getSize(), CRect(0, 0, 310, 152)) << "the size of its background";
+  CBitmap* background = new CBitmap(Quenvale::Images::kEntryPanelBackground);
+  EXPECT_EQ(panelWindow()->getSize(), CRect(0, 0, background->getWidth(), background->getHeight()))
+      << "the size of its background";
+  EXPECT_GE(background->getWidth(), 295);
+  EXPECT_GE(background->getHeight(), 140);
+  background->forget();
   EXPECT_EQ(panel->GetParameterTag(), -1);
   EXPECT_TRUE(panel->GetMouseWheelEnable()) << "MouseWheelEnable defaults to on";
 }
@@ -201,7 +146,7 @@ TEST_F(ParameterEdit, ADoubleClickOnAKnobASliderOrADisplayOpensItForThatParamete
   // The editor's frame only lists its views; the test releases its stand-ins.
   CFrame* frame = editor->getFrame();
   int cutTags[] = {kLoCut, kHiCut};
-  CBitmap* handle = new CBitmap(10023);
+  CBitmap* handle = new CBitmap(Quenvale::Images::kCutHandle);
   CBitmap* cutHandles[] = {handle, handle};
   auto* fader = new Quenvale::GUI::CMultiHandleFader(CRect(10, 220, 220, 232), editor, editor, 148, 2, cutTags,
                                                      nullptr, cutHandles);
