@@ -325,9 +325,12 @@ TEST_F(EditorPresets, TheLoadDialogStartsInTheLoadFolderAndMovesItWithinTheUserF
   qvtest::Snapshot const before = qvtest::Take(*effect);
   platform.scriptFileChoice({(tree.root / "missing.fxp").string()});
   ChooseInMenu({"Load Preset"});
+  platform.scriptFileChoice({(tree.factory / "fifo.fxp").string()});  // never opened as a file: no wait
+  ChooseInMenu({"Load Preset"});
   platform.scriptFileCancel();
   ChooseInMenu({"Load Preset"});
-  EXPECT_EQ(Messages(), (std::vector<std::string>{Text(NR::QVR_MESSAGE_LoadPreset4, "missing.fxp")}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Text(NR::QVR_MESSAGE_LoadPreset4, "missing.fxp"),
+                                                  Text(NR::QVR_MESSAGE_LoadPreset1, "fifo.fxp")}));
   EXPECT_EQ(qvtest::Take(*effect), before);
   EXPECT_EQ(editor->getCurrentPresetFile(), tree.factory / "f1.fxp");
   EXPECT_EQ(editor->getLastLoadFolder(), tree.factory);
