@@ -250,8 +250,6 @@ void NRVEditor::MakeMainControls(CPreset& program, ControlBitmaps const& images)
     slider->setValueTagged(kCrossLoMid, lowScale(Data(p, kCrossLoMid)));
     slider->setValueTagged(kCrossMidHi, highScale(Data(p, kCrossMidHi)));
     slider->setFreeClick(false);
-    // Pressed, it takes the focus: the effect then leaves the crossovers to it.
-    slider->setWantsFocus(true);
   }
 
   // Frequency display (slot 46).
@@ -275,6 +273,8 @@ void NRVEditor::MakeMainControls(CPreset& program, ControlBitmaps const& images)
     display->SetCrossFreq(Data(p, kCrossLoMid), Data(p, kCrossMidHi));
     display->SetRatio(Data(p, kLoRatio), Data(p, kMidRatio), Data(p, kHiRatio));
     display->SetRollOffBitmap(images[ControlBitmaps::kCutRollOffMarks]);
+    // Pressed, it takes the focus (the range slider takes it for its drags
+    // itself): the effect then leaves the crossovers to it.
     display->setWantsFocus(true);
   }
 

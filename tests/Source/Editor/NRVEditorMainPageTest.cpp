@@ -31,7 +31,8 @@ namespace {
 using namespace mainpage;
 using namespace VSTGUI;
 using fxtest::Host;
-namespace Images = Quenvale::NRV_Reverb::Images;
+namespace Images = Quenvale::Images;
+using namespace Quenvale::NRV_Reverb;
 using Quenvale::GUI::CInfoDisplay;
 
 CCoord W(CBitmap* b) { return b ? b->getWidth() : 0; }
@@ -167,7 +168,14 @@ TEST_F(MainPage, EveryControlLiesInItsPlaceAndDrawsThere) {
     std::vector<uint32_t> const without = PixelsIn(surface, expected);
     c->setVisible(true);
     render();
-    EXPECT_NE(with, without) << "nothing of the control is drawn at its place";
+    // The two menus draw nothing of their own (no-draw style): the page's
+    // picture of them shows through.
+    if (s.tag == kRevType || s.tag == kTagPresetMenu) {
+      if (c->isTypeOf("CParamDisplay")) EXPECT_NE(static_cast<CParamDisplay*>(c)->getStyle() & kNoDrawStyle, 0);
+      EXPECT_EQ(with, without);
+    } else {
+      EXPECT_NE(with, without) << "nothing of the control is drawn at its place";
+    }
   }
 }
 
@@ -196,6 +204,10 @@ TEST_F(MainPage, ControlsStartFromTheCurrentProgram) {
   setPlain(kLoCut, 15.f);
   setPlain(kHiCut, 1000.f);
   open();
+  // Nothing reached the window since the last load: Quick Save is off.
+  EXPECT_FALSE(control(MAINCONTROLS::kQuickSaveButton)->getMouseEnabled());
+  EXPECT_EQ(control(MAINCONTROLS::kQuickSaveButton)->getBackground(),
+            editor->getGlobalBitmap(NR::NRVEditor::kBmpQuickSaveClean));
 
   auto* decay = static_cast<Quenvale::GUI::CHorizontalLabelSlider*>(control(MAINCONTROLS::kDecaySlider));
   EXPECT_FLOAT_EQ(decay->getValue(), norm(kDecay));
@@ -218,8 +230,10 @@ TEST_F(MainPage, ControlsStartFromTheCurrentProgram) {
 
   // The fader on the editor's frequency scale: 15 Hz at 0, 1000 Hz at ((1000 - 15) / 19985)^(1 / 3.5).
   auto* fader = static_cast<Quenvale::GUI::CMultiHandleFader*>(control(MAINCONTROLS::kCutFader));
-  EXPECT_NEAR(fader->getValueTagged(kLoCut), 0.f, 1e-6f);
+  EXPECT_NEAR(fader->getValueTagged(kLoCut), std::pow((plain(kLoCut) - 15.f) / 19985.f, 1.f / 3.5f), 1e-5f);
   EXPECT_NEAR(fader->getValueTagged(kHiCut), std::pow((1000.f - 15.f) / 19985.f, 1.f / 3.5f), 1e-5f);
+  setPlain(kHiCut, 20000.f);
+  EXPECT_NEAR(fader->getValueTagged(kHiCut), 1.f, 1e-6f);
 
   // The range slider on the scale of the internal parameters 37 and 38.
   auto* range = static_cast<Quenvale::GUI::CHorizontalRangeSliderEx*>(control(MAINCONTROLS::kCrossoverSlider));
@@ -230,11 +244,6 @@ TEST_F(MainPage, ControlsStartFromTheCurrentProgram) {
   EXPECT_EQ(std::string(static_cast<CTextEdit*>((*texts)[30])->getText()), text(kDryLevel));
   EXPECT_EQ(std::string(static_cast<CTextEdit*>((*texts)[40])->getText()), text(kQuality));
   EXPECT_FALSE((*texts)[30]->getMouseEnabled());
-
-  // Nothing reached the window since the last load: Quick Save is off.
-  EXPECT_FALSE(control(MAINCONTROLS::kQuickSaveButton)->getMouseEnabled());
-  EXPECT_EQ(control(MAINCONTROLS::kQuickSaveButton)->getBackground(),
-            editor->getGlobalBitmap(NR::NRVEditor::kBmpQuickSaveClean));
 }
 
 TEST_F(MainPage, MutedLevelsAndThe64BitEngineShowFromTheStart) {
@@ -287,10 +296,10 @@ TEST_F(MainPage, DraggingAKnobOrSliderAutomatesItsParameterInOneGesture) {
     CPoint from, to;
     if (ctl->isTypeOf("CHorizontalSliderEx")) {
       from = static_cast<Quenvale::GUI::CHorizontalSliderEx*>(ctl)->getHandlePosition().getCenter();
-      to = CPoint(from.x - 30, from.y);
+      to = CPoint(from.x + (before < 0.5f ? 30 : -30), from.y);
     } else {
       from = ctl->getViewSize().getCenter();
-      to = CPoint(from.x, from.y + 25);  // linear knobs: down lowers the value
+      to = CPoint(from.x, from.y + (before < 0.5f ? -25 : 25));  // linear knobs: up raises the value
     }
     surface->drag(from, to);
     EXPECT_TRUE(OneGesture(EditCalls(), c.tag));
@@ -429,15 +438,13 @@ TEST_F(MainPage, TheCrossoverAnswerFollowsTheFocus) {
   open();
   auto* link = static_cast<NR::INRVEditorLink*>(editor);
   EXPECT_FALSE(link->isDampingChangedByEditControl());
-  CPoint const onRange = static_cast<Quenvale::GUI::CHorizontalRangeSliderEx*>(control(MAINCONTROLS::kCrossoverSlider))
-                             ->getLeftHandleRect()
-                             .getCenter();
+  CPoint const onRange = control(MAINCONTROLS::kCrossoverSlider)->getViewSize().getCenter();
   surface->mouseDown(onRange);
   bool answerOnOtherThread = false;
   std::thread([&] { answerOnOtherThread = link->isDampingChangedByEditControl(); }).join();
   EXPECT_TRUE(answerOnOtherThread);
   surface->mouseUp(onRange);
-  EXPECT_TRUE(link->isDampingChangedByEditControl()) << "the focus stays after the release";
+  EXPECT_FALSE(link->isDampingChangedByEditControl()) << "the range slider holds the focus while it is dragged";
 
   CPoint const onDisplay = control(MAINCONTROLS::kFrequencyDisplay)->getViewSize().getCenter();
   surface->mouseDown(onDisplay);

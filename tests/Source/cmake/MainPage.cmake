@@ -5,3 +5,8 @@ qv_add_test(test_editor_main_page
   LIBS qv_editor qv_core)
 target_include_directories(test_editor_main_page PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/Effect ${CMAKE_CURRENT_SOURCE_DIR}/Editor)
+
+qv_add_test(test_editor_concurrency
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Editor/NRVEditorConcurrencyTest.cpp
+  LIBS qv_editor qv_core
+  LABELS concurrency)
