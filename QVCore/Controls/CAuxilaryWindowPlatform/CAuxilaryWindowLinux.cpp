@@ -13,10 +13,21 @@ CAuxilaryWindowLinux::CAuxilaryWindowLinux(AEffGUIEditor* parent, IPlatformAuxil
   if (!created) return;
   void* content = window->getFrameParent();
   AEffGUIEditor::open(content);
-  Frame* f = new Frame(windowRect, this);
-  if (!f->open(content, kDefaultNative)) {
-    f->forget();
-    return;
+  Frame* f = nullptr;
+  try {
+    f = new Frame(windowRect, this);
+    if (!f->open(content, kDefaultNative)) {
+      f->forget();
+      return;
+    }
+  } catch (...) {
+    // Without memory for its frame the window goes again (no destructor runs).
+    if (f) f->forget();
+    platform->destroyFloatingWindow(window);
+    window = nullptr;
+    created = false;
+    AEffGUIEditor::close();
+    throw;
   }
   qvrFrame = f;
   frame = f;
