@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "CPreset.h"
 #include "CTextEditHelper.h"
@@ -81,7 +82,12 @@ CParameterEdit* CParameterEdit::Create(AEffGUIEditor* editor, void* parent) {
     throw;
   }
   background->forget();
-  panel->OnCreate();
+  try {
+    panel->OnCreate();
+  } catch (...) {
+    delete panel;
+    throw;
+  }
   return panel;
 }
 
@@ -112,28 +118,43 @@ void CParameterEdit::OnCreate() {
   CFrame* frame = getFrame();
   if (!frame) return;
   CBitmap* panelImage = frame->getBackground();
-  CBitmap* wheelImage = new CBitmap(Images::kEntryWheel);
-  CBitmap* maximumImage = new CBitmap(Images::kEntryMaximumButton);
-  CBitmap* minimumImage = new CBitmap(Images::kEntryMinimumButton);
-  CBitmap* defaultImage = new CBitmap(Images::kEntryDefaultButton);
+  // Images and views are held until the frame has them, so that an
+  // allocation failure on the way leaves nothing behind.
+  struct Forget {
+    void operator()(CBaseObject* o) const { o->forget(); }
+  };
+  std::unique_ptr<CBitmap, Forget> const wheelHold(new CBitmap(Images::kEntryWheel));
+  std::unique_ptr<CBitmap, Forget> const maximumHold(new CBitmap(Images::kEntryMaximumButton));
+  std::unique_ptr<CBitmap, Forget> const minimumHold(new CBitmap(Images::kEntryMinimumButton));
+  std::unique_ptr<CBitmap, Forget> const defaultHold(new CBitmap(Images::kEntryDefaultButton));
+  CBitmap* const wheelImage = wheelHold.get();
+  CBitmap* const maximumImage = maximumHold.get();
+  CBitmap* const minimumImage = minimumHold.get();
+  CBitmap* const defaultImage = defaultHold.get();
+  auto add = [frame](CView* view) {
+    std::unique_ptr<CView, Forget> hold(view);
+    frame->addView(view);
+    hold.release();
+  };
 
   for (int i = 0; i < 3; ++i) {
     wheels[i] = new GUI::CWheel(kWheels[i].size, kWheels[i].increment, this, kTagWheelCoarse + i, kWheelFrameHeight,
                                 wheelImage, false);
-    frame->addView(wheels[i]);
+    add(wheels[i]);
   }
   CPoint imageOffset(0, 0);
   maximumButton = new GUI::CLabelButton(kMaximumRect, this, kTagMaximum, kButtonPressedOffset, maximumImage,
                                         kButtonLabelRect, imageOffset);
-  frame->addView(maximumButton);
+  add(maximumButton);
   minimumButton = new GUI::CLabelButton(kMinimumRect, this, kTagMinimum, kButtonPressedOffset, minimumImage,
                                         kButtonLabelRect, imageOffset);
-  frame->addView(minimumButton);
+  add(minimumButton);
   defaultButton = new GUI::CLabelButton(kDefaultRect, this, kTagDefault, kButtonPressedOffset, defaultImage,
                                         kButtonLabelRect, imageOffset);
-  frame->addView(defaultButton);
+  add(defaultButton);
 
   valueField = GUI::CTextEditHelper::createTextEdit(kValueRect, this, kTagValue, "", frame, panelImage, kNoFrame);
+  add(valueField);
   valueField->setBackOffset(kValueRect.getTopLeft());
   valueField->setFontColor(kWhiteCColor);
   valueField->setBackColor(kPresetNameEditBkgColor);
@@ -141,29 +162,24 @@ void CParameterEdit::OnCreate() {
   valueField->setTransparency(false);
   valueField->setHoriAlign(kRightText);
   valueField->setFont(kNormalFont);
-  frame->addView(valueField);
 
   nameLabel = new GUI::CLabel(kNameRect, "");
   SetupLabel(nameLabel, panelImage, kBlackCColor);
-  frame->addView(nameLabel);
+  add(nameLabel);
   unitLabel = new GUI::CLabel(kUnitRect, "");
   SetupLabel(unitLabel, panelImage, kBlackCColor);
-  frame->addView(unitLabel);
+  add(unitLabel);
 
   chooser = new COptionMenu(kChooserRect, this, kTagChooser, panelImage, nullptr, kChooserStyle);
+  add(chooser);
   chooser->setBackOffset(kChooserRect.getTopLeft());
   if (NRV_vst* effect = getEffect()) {
     NRV_vst::CParameterLock lock(*effect);
     if (CPreset* program = effect->GetCurrentProgram())
       for (int tag : kSelectableTags) chooser->addEntry(CutText(program->GetName(tag), kNameLimit).c_str());
   }
-  frame->addView(chooser);
 
   frame->invalid();
-  wheelImage->forget();
-  maximumImage->forget();
-  minimumImage->forget();
-  defaultImage->forget();
 }
 
 void CParameterEdit::OnDestroy() {
