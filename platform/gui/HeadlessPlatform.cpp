@@ -40,10 +40,11 @@ HeadlessFrame::~HeadlessFrame() {
 bool HeadlessFrame::setSize(const CRect& size) {
   const int w = std::max(0, static_cast<int>(std::lround(size.getWidth())));
   const int h = std::max(0, static_cast<int>(std::lround(size.getHeight())));
+  // What may throw comes first, so that a failed allocation leaks no surface.
+  std::vector<CRect> whole{CRect(0, 0, w, h)};
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  pending_.clear();
-  pending_.push_back(CRect(0, 0, w, h));
+  pending_.swap(whole);
   return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -231,8 +232,9 @@ void HeadlessRunLoop::advance(uint64_t ms) {
 IPlatformFrame* HeadlessPlatform::createFrame(IPlatformFrameCallback* frame, const CRect& size, void*,
                                               PlatformType type) {
   if (type != kDefaultNative && type != kNSView) return nullptr;
+  auto* made = new HeadlessFrame(frame, size);
   ++openFrames_;
-  return new HeadlessFrame(frame, size);
+  return made;
 }
 
 void HeadlessPlatform::destroyFrame(IPlatformFrame* platformFrame) {

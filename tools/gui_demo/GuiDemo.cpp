@@ -39,6 +39,8 @@ bool Render(VSTGUI::CFrame* frame, const std::string& path) {
 int main(int argc, char** argv) {
   using Quenvale::NRV_Reverb::NRVEditor;
   const std::string folder = argc > 1 ? argv[1] : ".";
+  boost::system::error_code made;
+  boost::filesystem::create_directories(folder, made);
 
   char templ[] = "/tmp/qv_gui_demo_XXXXXX";
   const char* config = mkdtemp(templ);
