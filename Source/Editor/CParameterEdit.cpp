@@ -46,6 +46,26 @@ const CRect kNameRect(40, 15, 140, 30);
 const CRect kUnitRect(255, 15, 295, 30);
 const CRect kChooserRect(24, 17, 39, 32);
 
+// A local reference to a toolkit object, dropped on every way out.
+struct Forget {
+  void operator()(CBaseObject* object) const {
+    if (object) object->forget();
+  }
+};
+typedef std::unique_ptr<CBitmap, Forget> BitmapRef;
+
+// Adds a new view to the frame, which takes it over; released when it cannot.
+template <class View>
+View* AddTo(CFrame* frame, View* view) {
+  try {
+    frame->addView(view);
+  } catch (...) {
+    view->forget();
+    throw;
+  }
+  return view;
+}
+
 std::string Printf(char const* pattern, std::string const& a, std::string const& b = std::string()) {
   char text[512];
   std::snprintf(text, sizeof(text), pattern, a.c_str(), b.c_str());
@@ -72,23 +92,12 @@ int const CParameterEdit::kSelectableTags[CParameterEdit::kSelectableCount] = {
     0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
 CParameterEdit* CParameterEdit::Create(AEffGUIEditor* editor, void* parent) {
-  CBitmap* background = new CBitmap(Images::kEntryPanelBackground);
+  BitmapRef background(new CBitmap(Images::kEntryPanelBackground));
   const CRect size(0, 0, background->getWidth(), background->getHeight());
-  CParameterEdit* panel = nullptr;
-  try {
-    panel = new CParameterEdit(editor, parent, size, background);
-  } catch (...) {
-    background->forget();
-    throw;
-  }
-  background->forget();
-  try {
-    panel->OnCreate();
-  } catch (...) {
-    delete panel;
-    throw;
-  }
-  return panel;
+  std::unique_ptr<CParameterEdit> panel(new CParameterEdit(editor, parent, size, background.get()));
+  background.reset();
+  panel->OnCreate();
+  return panel.release();
 }
 
 CParameterEdit::CParameterEdit(AEffGUIEditor* ed, void*, CRect const& size, CBitmap* background)
@@ -117,44 +126,27 @@ bool CParameterEdit::editsHostParameter() const {
 void CParameterEdit::OnCreate() {
   CFrame* frame = getFrame();
   if (!frame) return;
+  // The frame owns every control added to it; should memory run out on the
+  // way, the panel goes with what it made (Create deletes it).
   CBitmap* panelImage = frame->getBackground();
-  // Images and views are held until the frame has them, so that an
-  // allocation failure on the way leaves nothing behind.
-  struct Forget {
-    void operator()(CBaseObject* o) const { o->forget(); }
-  };
-  std::unique_ptr<CBitmap, Forget> const wheelHold(new CBitmap(Images::kEntryWheel));
-  std::unique_ptr<CBitmap, Forget> const maximumHold(new CBitmap(Images::kEntryMaximumButton));
-  std::unique_ptr<CBitmap, Forget> const minimumHold(new CBitmap(Images::kEntryMinimumButton));
-  std::unique_ptr<CBitmap, Forget> const defaultHold(new CBitmap(Images::kEntryDefaultButton));
-  CBitmap* const wheelImage = wheelHold.get();
-  CBitmap* const maximumImage = maximumHold.get();
-  CBitmap* const minimumImage = minimumHold.get();
-  CBitmap* const defaultImage = defaultHold.get();
-  auto add = [frame](CView* view) {
-    std::unique_ptr<CView, Forget> hold(view);
-    frame->addView(view);
-    hold.release();
-  };
+  BitmapRef wheelImage(new CBitmap(Images::kEntryWheel));
+  BitmapRef maximumImage(new CBitmap(Images::kEntryMaximumButton));
+  BitmapRef minimumImage(new CBitmap(Images::kEntryMinimumButton));
+  BitmapRef defaultImage(new CBitmap(Images::kEntryDefaultButton));
 
-  for (int i = 0; i < 3; ++i) {
-    wheels[i] = new GUI::CWheel(kWheels[i].size, kWheels[i].increment, this, kTagWheelCoarse + i, kWheelFrameHeight,
-                                wheelImage, false);
-    add(wheels[i]);
-  }
+  for (int i = 0; i < 3; ++i)
+    wheels[i] = AddTo(frame, new GUI::CWheel(kWheels[i].size, kWheels[i].increment, this, kTagWheelCoarse + i,
+                                             kWheelFrameHeight, wheelImage.get(), false));
   CPoint imageOffset(0, 0);
-  maximumButton = new GUI::CLabelButton(kMaximumRect, this, kTagMaximum, kButtonPressedOffset, maximumImage,
-                                        kButtonLabelRect, imageOffset);
-  add(maximumButton);
-  minimumButton = new GUI::CLabelButton(kMinimumRect, this, kTagMinimum, kButtonPressedOffset, minimumImage,
-                                        kButtonLabelRect, imageOffset);
-  add(minimumButton);
-  defaultButton = new GUI::CLabelButton(kDefaultRect, this, kTagDefault, kButtonPressedOffset, defaultImage,
-                                        kButtonLabelRect, imageOffset);
-  add(defaultButton);
+  maximumButton = AddTo(frame, new GUI::CLabelButton(kMaximumRect, this, kTagMaximum, kButtonPressedOffset,
+                                                     maximumImage.get(), kButtonLabelRect, imageOffset));
+  minimumButton = AddTo(frame, new GUI::CLabelButton(kMinimumRect, this, kTagMinimum, kButtonPressedOffset,
+                                                     minimumImage.get(), kButtonLabelRect, imageOffset));
+  defaultButton = AddTo(frame, new GUI::CLabelButton(kDefaultRect, this, kTagDefault, kButtonPressedOffset,
+                                                     defaultImage.get(), kButtonLabelRect, imageOffset));
 
-  valueField = GUI::CTextEditHelper::createTextEdit(kValueRect, this, kTagValue, "", frame, panelImage, kNoFrame);
-  add(valueField);
+  valueField = AddTo(frame, GUI::CTextEditHelper::createTextEdit(kValueRect, this, kTagValue, "", frame, panelImage,
+                                                                  kNoFrame));
   valueField->setBackOffset(kValueRect.getTopLeft());
   valueField->setFontColor(kWhiteCColor);
   valueField->setBackColor(kPresetNameEditBkgColor);
@@ -163,22 +155,18 @@ void CParameterEdit::OnCreate() {
   valueField->setHoriAlign(kRightText);
   valueField->setFont(kNormalFont);
 
-  nameLabel = new GUI::CLabel(kNameRect, "");
+  nameLabel = AddTo(frame, new GUI::CLabel(kNameRect, ""));
   SetupLabel(nameLabel, panelImage, kBlackCColor);
-  add(nameLabel);
-  unitLabel = new GUI::CLabel(kUnitRect, "");
+  unitLabel = AddTo(frame, new GUI::CLabel(kUnitRect, ""));
   SetupLabel(unitLabel, panelImage, kBlackCColor);
-  add(unitLabel);
 
-  chooser = new COptionMenu(kChooserRect, this, kTagChooser, panelImage, nullptr, kChooserStyle);
-  add(chooser);
+  chooser = AddTo(frame, new COptionMenu(kChooserRect, this, kTagChooser, panelImage, nullptr, kChooserStyle));
   chooser->setBackOffset(kChooserRect.getTopLeft());
   if (NRV_vst* effect = getEffect()) {
     NRV_vst::CParameterLock lock(*effect);
     if (CPreset* program = effect->GetCurrentProgram())
       for (int tag : kSelectableTags) chooser->addEntry(CutText(program->GetName(tag), kNameLimit).c_str());
   }
-
   frame->invalid();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "CDrawContext.h"
 #include "CFrame.h"
@@ -246,8 +247,9 @@ void HeadlessPlatform::destroyFrame(IPlatformFrame* platformFrame) {
 IPlatformFloatingWindow* HeadlessPlatform::createFloatingWindow(IPlatformFloatingWindowCallback* callback,
                                                                 const CRect& size, CFrame* owner) {
   if (!callback) return nullptr;
-  floatingWindows_.push_back(new HeadlessFloatingWindow(callback, size, owner, workArea_));
-  return floatingWindows_.back();
+  std::unique_ptr<HeadlessFloatingWindow> window(new HeadlessFloatingWindow(callback, size, owner, workArea_));
+  floatingWindows_.push_back(window.get());
+  return window.release();
 }
 
 void HeadlessPlatform::destroyFloatingWindow(IPlatformFloatingWindow* window) {
