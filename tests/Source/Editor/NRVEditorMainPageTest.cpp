@@ -522,7 +522,6 @@ TEST_F(MainPage, HostChangesOnAnotherThreadReachEveryControlAtTheNextIdle) {
   // Values away from the defaults, every host parameter, and a rename.
   std::thread host([this] {
     for (long tag = 0; tag < kNumHostParameters; ++tag) {
-      if (tag == kQuality) continue;  // an engine rebuild is not this test's business
       float const v = tag == kCrossLoMid ? 0.3f : tag == kCrossMidHi ? 0.7f : 0.25f + 0.02f * float(tag);
       effect->setParameter(tag, v);
     }
