@@ -552,6 +552,11 @@ TEST_F(MainPage, ChangesOnTheWindowsThreadShowAtOnce) {
   effect->setParameter(kWetLevelEnable, 1.f);
   EXPECT_EQ(TextOf(control(31)), text(kWetLevel));
 
+  // Tags no control shows still mark the program modified.
+  editor->SetPresetDirty(false);
+  static_cast<NR::INRVEditorLink*>(editor)->setParameter(kIsLocked, 1.f);
+  EXPECT_TRUE(editor->isPresetDirty());
+
   // A whole program change.
   effect->setProgram(3);
   ExpectControlsShowProgram(*this, *editor, program());
