@@ -7,8 +7,8 @@
 #include <new>
 
 #include "AU/QVRAUViewHandle.h"
-#include "CPresetOptionMenu.h"
 #include "CParameterEdit.h"
+#include "CPresetOptionMenu.h"
 #include "EditorImages.h"
 #include "ImageIds.h"
 #include "ParameterTable.h"
@@ -142,7 +142,6 @@ PlatformType NRVEditor::ChoosePlatformType() const {
 bool NRVEditor::open(void* parent) {
   // A second open from a host closes the window it already has first.
   if (editorOpen) close();
-  windowThread.store(std::this_thread::get_id());
   AEffGUIEditor::open(parent);
   try {
     CPreference::Instance().forceReload();
@@ -183,6 +182,7 @@ bool NRVEditor::open(void* parent) {
 
   frame->registerMouseObserver(this);
   editorOpen = true;
+  WindowOpened();
   timer->start();
   return true;
 }
@@ -190,6 +190,7 @@ bool NRVEditor::open(void* parent) {
 void NRVEditor::close() {
   // A window left half made by an open that threw is taken down as well.
   if (!editorOpen && !frame) return;
+  WindowClosing();
   editorOpen = false;
   timer->stop();
 
@@ -226,17 +227,6 @@ void NRVEditor::DeleteControls() {
   mainControls.Clear();
   setupControls.Clear();
   globalControls.Clear();
-}
-
-void NRVEditor::idle() {
-  if (!editorOpen) return;
-  AEffGUIEditor::idle();
-  if (parameterEdit) {
-    const uint64_t pending = pendingPanelRefreshes.exchange(0);
-    const int tag = parameterEdit->GetParameterTag();
-    if (tag >= 0 && tag < 64 && ((pending >> tag) & 1u)) parameterEdit->UpdateDisplay();
-    parameterEdit->idle();
-  }
 }
 
 // ---- pages
@@ -290,39 +280,6 @@ void NRVEditor::ForgetGlobalBitmaps() {
   }
 }
 
-// ---- dispatch (the page buttons; every other control joins with its part)
-
-void NRVEditor::valueChanged(CControl* control) {
-  if (!control) return;
-  switch (control->getTag()) {
-    case kTagMainPageButton:
-      if (currentPage != kPageMain) {
-        ClosePage();
-        OpenPage(kPageMain);
-      }
-      break;
-    case kTagSetupPageButton:
-      if (currentPage != kPageSetup) {
-        ClosePage();
-        OpenPage(kPageSetup);
-      }
-      break;
-    default:
-      HandlePresetControl(control);
-      break;
-  }
-}
-
-long NRVEditor::controlModifierClicked(CControl* /*control*/, CButtonState /*buttons*/) { return 0; }
-
-bool NRVEditor::HandleMouseWheel(CPoint const& where, CMouseWheelAxis const& axis, float const& distance,
-                                 CButtonState const& buttons) {
-  // Until the editor steps parameters itself, the controls under the pointer
-  // take the wheel as the toolkit frame gives it.
-  if (!frame) return false;
-  return frame->CFrame::onWheel(where, axis, distance, buttons);
-}
-
 void NRVEditor::ControlDoubleClick(CControl* /*control*/, int tag) {
   // The quality button steps through its three values; the panel is no help there.
   if (parameterEdit && tag != kQuality) parameterEdit->EditParameter(tag);
@@ -333,34 +290,10 @@ void NRVEditor::PreferenceChanged(int index, void const* value) {
   DoPreferenceChange(index, value, false);
 }
 
-bool NRVEditor::isDampingChangedByEditControl() {
-  if (!frame) return false;
-  CView* focus = frame->getFocusView();
-  auto* control = dynamic_cast<CControl*>(focus);
-  if (!control) return false;
-  return control->getTag() == kTagCrossoverSlider || control->getTag() == kTagFrequencyDisplay;
-}
-
 void NRVEditor::setCurrentPath(boost::filesystem::path const& file) {
   currentPresetFile = file;
   if (Quenvale::GUI::CPresetOptionMenu* menu = GetPresetMenu()) menu->setCurrentPath(file);
 }
-
-void NRVEditor::setParameter(VstInt32 index, float /*value*/) {
-  // The panel belongs to the window's thread: a change made on another
-  // thread (host automation) reaches it at the next idle.
-  if (std::this_thread::get_id() != windowThread.load()) {
-    if (index >= 0 && index < 64) pendingPanelRefreshes.fetch_or(uint64_t(1) << index);
-    return;
-  }
-  if (!editorOpen) return;
-  // The panel follows every change of the parameter it edits.
-  if (parameterEdit && parameterEdit->GetParameterTag() == index) parameterEdit->UpdateDisplay();
-}
-
-void NRVEditor::onMouseEntered(CView* /*view*/, CFrame* /*frame*/) {}
-
-void NRVEditor::onMouseExited(CView* /*view*/, CFrame* /*frame*/) {}
 
 void InvalidateFrame(CFrame* frame) {
   if (!frame) return;

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <boost/filesystem/path.hpp>
 
@@ -19,6 +18,7 @@
 #include "CQVRFrame.h"
 #include "EditorControls.h"
 #include "GUIScalingPolicys.h"
+#include "NRVEditorHandOver.h"
 #include "NRV_vst.h"
 #include "vstgui.h"
 
@@ -26,6 +26,7 @@ namespace Quenvale {
 class CPreset;
 
 namespace GUI {
+class CInfoDisplay;
 class CPresetOptionMenu;
 class DirectoryIterator;
 }
@@ -64,6 +65,7 @@ class NRVEditor : public AEffGUIEditor,
                   public Quenvale::GUI::CDoubleClickListener,
                   public Quenvale::Persistence::CPreferenceListener,
                   public VSTGUI::IMouseObserver,
+                  public VSTGUI::IFocusObserver,
                   public INRVEditorLink {
  public:
   typedef CQVRFrame<NRVEditor> Frame;
@@ -105,6 +107,26 @@ class NRVEditor : public AEffGUIEditor,
   // IMouseObserver
   void onMouseEntered(VSTGUI::CView* view, VSTGUI::CFrame* frame) override;
   void onMouseExited(VSTGUI::CView* view, VSTGUI::CFrame* frame) override;
+  // IFocusObserver: keeps the crossover-edit answer up to date.
+  void onFocusViewChanged(VSTGUI::CView* focus, VSTGUI::CFrame* frame) override;
+
+  // The window's session (NRVEditorRefresh.cpp): open calls WindowOpened
+  // once the window stands, close calls WindowClosing first.
+  void WindowOpened();
+  void WindowClosing();
+  // The refresh of one index on the user-interface thread, and the pending
+  // refreshes of other threads, applied by the idle step.
+  void RefreshNow(int index, float value);
+  void ApplyPendingRefreshes();
+
+  // Info panel (NRVEditorInfoPanel.cpp).
+  void UpdateDisplayForView(VSTGUI::CView* view);
+  void ClearDisplay();
+  Quenvale::GUI::CInfoDisplay* GetInfoPanel() const;
+  bool isWelcomeActive() const { return welcomeActive; }
+
+  // The control under a point of the frame, or null.
+  VSTGUI::CControl* GetCtrlFromPoint(VSTGUI::CPoint const& where);
 
   // Page switch.
   void OpenPage(int page);
@@ -233,10 +255,7 @@ class NRVEditor : public AEffGUIEditor,
   boost::filesystem::path currentPresetFile;
   Quenvale::GUI::DirectoryIterator* presetWalker = nullptr;
   uint64_t nextMeterPoll = 0;
-  // The thread the window was opened on; refreshes of the panel's parameter
-  // asked for on any other thread wait here (one bit per index) for idle.
-  std::atomic<std::thread::id> windowThread{};
-  std::atomic<uint64_t> pendingPanelRefreshes{0};
+  EditorHandOver handOver;
   NRVEditor_Timer_Adapter* timerAdapter = nullptr;
   VSTGUI::CVSTGUITimer* timer = nullptr;
 };

@@ -306,8 +306,15 @@ TEST_F(EditorLifecycle, AnAllocationFailureInTheControlsStillOpensTheWindow) {
     failing->failControlsAt = nth;
     ASSERT_TRUE(Open()) << nth;
     if (!failing->failed) break;
+    if (failing->controlsResult) {
+      // A failure the effect absorbs (the displays' engine data) leaves the
+      // page whole, without that data.
+      EXPECT_EQ(49u, failing->getMainControls().Count()) << nth;
+      Close();
+      EXPECT_EQ(live, CBaseObject::getLiveObjectCount()) << nth;
+      continue;
+    }
     ++failures;
-    EXPECT_FALSE(failing->controlsResult);
     EXPECT_EQ(0u, failing->getMainControls().Count());
     EXPECT_EQ(0u, failing->getSetupControls().Count());
     EXPECT_EQ(0u, failing->getGlobalControls().Count());

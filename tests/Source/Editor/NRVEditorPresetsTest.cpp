@@ -57,8 +57,9 @@ class PresetEditor : public NR::NRVEditor {
     bool const made = NRVEditor::SetupControls();
     CPoint origin(0, 0);
     auto put = [this](MAINCONTROLS::Slot slot, CControl* control) {
-      if (mainControls[slot]) control->forget();
-      else mainControls[slot] = control;
+      // The stand-in takes the place of the page's own control.
+      if (mainControls[slot]) mainControls[slot]->forget();
+      mainControls[slot] = control;
     };
     put(MAINCONTROLS::kPresetMenu, new CPresetOptionMenu(kMenuRect, this, NR::kTagPresetMenu, nullptr, nullptr, 0));
     put(MAINCONTROLS::kPrevPresetButton,
