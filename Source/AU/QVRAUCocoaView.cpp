@@ -174,17 +174,21 @@ void QVRAUCocoaView::endGesture(unsigned index) {
 
 void QVRAUCocoaView::startIdleTimer() {
   stopIdleTimer();
-  auto* target = new IdleTarget(this);
-  idleTimer_ = new VSTGUI::CVSTGUITimer(target, kIdleMilliseconds, false);
-  target->forget();  // the timer keeps its target
+  idleTarget_ = new IdleTarget(this);
+  idleTimer_ = new VSTGUI::CVSTGUITimer(idleTarget_, kIdleMilliseconds, false);
   idleTimer_->start();
 }
 
 void QVRAUCocoaView::stopIdleTimer() {
-  if (!idleTimer_) return;
-  idleTimer_->stop();
-  idleTimer_->forget();
-  idleTimer_ = nullptr;
+  if (idleTimer_) {
+    idleTimer_->stop();
+    idleTimer_->forget();
+    idleTimer_ = nullptr;
+  }
+  if (idleTarget_) {
+    idleTarget_->forget();
+    idleTarget_ = nullptr;
+  }
 }
 
 void QVRAUCocoaView::idleCallback() {

@@ -21,6 +21,7 @@ class AEffEditor;
 class NRV_vst;
 
 namespace VSTGUI {
+class CBaseObject;
 class CFrame;
 class CVSTGUITimer;
 }  // namespace VSTGUI
@@ -103,6 +104,7 @@ class QVRAUCocoaView final : public NSView, public QVRAUViewReceiver {
 
   QVRAUUnitLink link_;
   VSTGUI::CVSTGUITimer* idleTimer_ = nullptr;
+  VSTGUI::CBaseObject* idleTarget_ = nullptr;  // what the timer notifies
 };
 
 class QVRAUCocoaViewFactory final : public AUCocoaUIBase {

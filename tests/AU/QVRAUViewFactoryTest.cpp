@@ -3,6 +3,7 @@
 // field that holds something else, and allocations that fail while a view
 // is made. The unit is made in this process on the adapter's own entry.
 #include "AllocationCounter.h"
+#include "HeadlessPlatform.h"
 #include "HostEnvironment.h"
 #include "NRV_vst.h"
 #include "QVRAUCocoaView.h"
@@ -56,6 +57,7 @@ class FakeEditor : public AEffEditor {
     systemWindow = ptr;
     return true;
   }
+  void idle() override { ++idles; }
   void close() override {
     ++closes;
     AEffEditor::close();
@@ -64,7 +66,7 @@ class FakeEditor : public AEffEditor {
   AudioEffect* owner = nullptr;
   bool answersRect = true, hasRect = true, opens_ = true, throws = false;
   ERect rectangle{0, 0, 0, 0};
-  int opens = 0, closes = 0;
+  int opens = 0, closes = 0, idles = 0;
   void* parent = nullptr;
   QVRAUViewHandle* userFieldAtOpen = nullptr;
 };
@@ -197,6 +199,33 @@ TEST(QVRAUViewFactory, AForeignUserFieldIsLeftAlone) {
   view->release();
   EXPECT_EQ(u.userField(), nullptr);
   EXPECT_EQ(fake.closes, 1);
+}
+
+// The view's own idle timer (which nothing in the product starts) idles the
+// editor every 40 ms while it runs and stops with the view.
+TEST(QVRAUViewFactory, TheIdleTimerIdlesTheEditorAndStopsWithTheView) {
+  auto& loop = static_cast<VSTGUI::HeadlessPlatform&>(VSTGUI::GetPlatform()).getRunLoop();
+  Unit u;
+  FakeEditor fake;
+  fake.rectangle = ERect{0, 0, 100, 100};
+  EditorSwap swap(u.effect(), fake);
+  FactoryRef factory;
+  auto* view = static_cast<QVRAUCocoaView*>(factory->uiViewForAudioUnit(u.unit(), NSSize{}));
+  ASSERT_NE(view, nullptr);
+  const std::size_t timers = loop.getTimerCount();
+  view->startIdleTimer();
+  view->startIdleTimer();  // a restart keeps one timer
+  EXPECT_EQ(loop.getTimerCount(), timers + 1);
+  loop.advance(200);
+  EXPECT_EQ(fake.idles, 5);
+  view->stopIdleTimer();
+  loop.advance(200);
+  EXPECT_EQ(fake.idles, 5);
+  view->startIdleTimer();
+  view->release();  // with the timer running
+  EXPECT_EQ(loop.getTimerCount(), timers);
+  loop.advance(200);
+  EXPECT_EQ(fake.idles, 5);
 }
 
 // Whichever allocation fails while the real editor opens into a new view,

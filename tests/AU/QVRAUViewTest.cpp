@@ -136,6 +136,33 @@ std::string WritePNG(const Picture& picture, const std::string& name) {
   return ok ? path : "";
 }
 
+// The share of sampled pixels the picture has in common with an editor image.
+double ShareWithImage(const Picture& picture, int imageId) {
+  const std::string file = std::string(QV_EDITOR_IMAGE_DIR) + "/bmp" + std::to_string(imageId) + ".png";
+  cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
+  double share = 0;
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(image) == picture.width &&
+      cairo_image_surface_get_height(image) == picture.height) {
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::size_t same = 0, total = 0;
+    for (int y = 0; y < picture.height; y += 3)
+      for (int x = 0; x < picture.width; x += 3) {
+        uint32_t b;
+        std::memcpy(&b, data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
+        ++total;
+        if (picture.at(x, y) == b) ++same;
+      }
+    share = double(same) / double(total);
+  }
+  cairo_surface_destroy(image);
+  return share;
+}
+
+constexpr int kMainBackground = 10100;
+constexpr int kSetupBackground = 10200;
+
 NSEvent At(double x, double y, UInt32 modifiers = 0) {
   NSEvent e;
   e.locationInView = NSPoint{x, y};
@@ -198,27 +225,36 @@ TEST(QVRAUView, AViewOpenedOnAUnitShowsTheEditor) {
   ASSERT_TRUE(Draw(view, picture));
   const std::string png = WritePNG(picture, "au-view-main-page.png");
   EXPECT_FALSE(png.empty());
-  cairo_surface_t* background =
-      cairo_image_surface_create_from_png((std::string(QV_EDITOR_IMAGE_DIR) + "/bmp10100.png").c_str());
-  ASSERT_EQ(cairo_surface_status(background), CAIRO_STATUS_SUCCESS);
-  ASSERT_EQ(cairo_image_surface_get_width(background), picture.width);
-  ASSERT_EQ(cairo_image_surface_get_height(background), picture.height);
-  const unsigned char* bg = cairo_image_surface_get_data(background);
-  const int stride = cairo_image_surface_get_stride(background);
-  std::size_t same = 0, total = 0;
-  for (int y = 0; y < picture.height; y += 3)
-    for (int x = 0; x < picture.width; x += 3) {
-      uint32_t b;
-      std::memcpy(&b, bg + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
-      ++total;
-      if (picture.at(x, y) == b) ++same;
-    }
-  cairo_surface_destroy(background);
-  EXPECT_GT(same, total / 2) << png;
+  const double main = ShareWithImage(picture, kMainBackground);
+  EXPECT_GT(main, 0.5) << png;
+  EXPECT_GT(main, ShareWithImage(picture, kSetupBackground) + 0.25) << png;
 
   view->release();
   EXPECT_EQ(u.userField(), nullptr);
   EXPECT_FALSE(u.editorOpen());
+}
+
+// The host's clicks reach the editor: the page buttons switch the pages.
+TEST(QVRAUView, TheHostsClicksReachTheEditor) {
+  Unit u;
+  NSView* view = u.makeView();
+  ASSERT_NE(view, nullptr);
+  Picture picture;
+  // The setup page button (667, 5, 722, 21), then the main page button (605, 5, 660, 21).
+  view->mouseMoved(At(694, 13));
+  view->mouseDown(At(694, 13));
+  view->mouseUp(At(694, 13));
+  ASSERT_TRUE(Draw(view, picture));
+  const std::string png = WritePNG(picture, "au-view-setup-page.png");
+  const double setup = ShareWithImage(picture, kSetupBackground);
+  EXPECT_GT(setup, 0.5) << png;
+  EXPECT_GT(setup, ShareWithImage(picture, kMainBackground) + 0.25) << png;
+  view->mouseDown(At(632, 13));
+  view->mouseUp(At(632, 13));
+  view->mouseExited(At(-1, -1));
+  ASSERT_TRUE(Draw(view, picture));
+  EXPECT_GT(ShareWithImage(picture, kMainBackground), ShareWithImage(picture, kSetupBackground) + 0.25);
+  view->release();
 }
 
 // The effect's value of a host edit made on a twin unit that has no view:
