@@ -228,12 +228,16 @@ TEST(QVRAUViewFactory, TheIdleTimerIdlesTheEditorAndStopsWithTheView) {
   EXPECT_EQ(fake.idles, 5);
 }
 
-// Whichever allocation fails while the real editor opens into a new view,
-// the factory answers either a view that holds the editor or no view and
-// an empty user field.
+// Whichever allocation of the factory fails while it makes a view (the view,
+// its link to the unit, the handle), it answers either a view that holds
+// the editor or no view, an empty user field and an editor left closed.
 TEST(QVRAUViewFactory, AllocationFailuresWhileAViewIsMadeLeaveNoHalfState) {
   Unit u;
+  FakeEditor fake;  // allocates nothing of its own
+  fake.rectangle = ERect{0, 0, 100, 100};
+  EditorSwap swap(u.effect(), fake);
   FactoryRef factory;
+  int failures = 0;
   bool sawFailure = true;
   for (std::size_t nth = 1; sawFailure && nth < 5000; ++nth) {
     NSView* view = nullptr;
@@ -242,6 +246,7 @@ TEST(QVRAUViewFactory, AllocationFailuresWhileAViewIsMadeLeaveNoHalfState) {
       view = factory->uiViewForAudioUnit(u.unit(), NSSize{});
       sawFailure = failure.failed();
     }
+    if (sawFailure) ++failures;
     if (view) {
       auto* handle = static_cast<QVRAUViewHandle*>(u.userField());
       ASSERT_NE(handle, nullptr) << "allocation " << nth;
@@ -250,7 +255,9 @@ TEST(QVRAUViewFactory, AllocationFailuresWhileAViewIsMadeLeaveNoHalfState) {
       view->release();
     }
     ASSERT_EQ(u.userField(), nullptr) << "allocation " << nth;
+    EXPECT_FALSE(fake.isOpen()) << "allocation " << nth;
   }
+  EXPECT_GE(failures, 2);  // the view and the handle at least
   // Afterwards a view opens and closes the editor as usual.
   NSView* view = factory->uiViewForAudioUnit(u.unit(), NSSize{});
   ASSERT_NE(view, nullptr);
@@ -258,6 +265,7 @@ TEST(QVRAUViewFactory, AllocationFailuresWhileAViewIsMadeLeaveNoHalfState) {
   view->release();
   EXPECT_EQ(u.userField(), nullptr);
   EXPECT_FALSE(sawFailure) << "more allocations than the sweep tries";
+  EXPECT_EQ(fake.opens, fake.closes);
 }
 
 }  // namespace
