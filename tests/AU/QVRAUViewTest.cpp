@@ -458,6 +458,13 @@ TEST(QVRAUView, DisposingTheUnitWithALiveViewLeavesTheViewHarmless) {
   std::swap(view, older);
   view->mouseDown(At(115, 380));  // a drag under way as the unit goes
   EXPECT_EQ(u->close(), noErr);
+  // The editor closed while the host still listened: every gesture begun was ended.
+  int open = 0;
+  for (const HostEvent& e : u->events) {
+    if (e.type == kAudioUnitEvent_BeginParameterChangeGesture) ++open;
+    if (e.type == kAudioUnitEvent_EndParameterChangeGesture) --open;
+  }
+  EXPECT_EQ(open, 0);
   u.reset();  // the host's unit record is gone as well
 
   Picture picture;
