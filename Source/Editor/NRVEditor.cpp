@@ -7,8 +7,11 @@
 #include <new>
 
 #include "AU/QVRAUViewHandle.h"
+#include "CParameterEdit.h"
+#include "CPresetOptionMenu.h"
 #include "EditorImages.h"
 #include "ImageIds.h"
+#include "ParameterTable.h"
 
 namespace Quenvale {
 namespace NRV_Reverb {
@@ -65,7 +68,7 @@ CMessageResult NRVEditor_Timer_Adapter::notify(CBaseObject* /*sender*/, char con
 NRVEditor::NRVEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
   InstallEditorImages();
   scalingPolicies.Create();
-  // The preset-folder walker joins here (made with its extension and file check).
+  CreatePresetWalker();
   std::unique_ptr<NRVEditor_Timer_Adapter, void (*)(CBaseObject*)> adapter(
       new NRVEditor_Timer_Adapter(this), [](CBaseObject* o) { o->forget(); });
   timer = new CVSTGUITimer(adapter.get(), kTimerFireTime, false);
@@ -75,12 +78,14 @@ NRVEditor::NRVEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
   setupControls.Clear();
   globalControls.Clear();
 
-  auto* background = new CBitmap(CResourceDescription(Images::kMainBackground));
+  // The window has the main background's size (0 by 0 without it); the
+  // image's header is enough, so making an effect decodes no picture.
+  CCoord width = 0, height = 0;
+  CBitmap::getResourceSize(Images::kMainBackground, &width, &height);
   rect.top = 0;
   rect.left = 0;
-  rect.bottom = static_cast<VstInt16>(background->getHeight());
-  rect.right = static_cast<VstInt16>(background->getWidth());
-  background->forget();
+  rect.bottom = static_cast<VstInt16>(height);
+  rect.right = static_cast<VstInt16>(width);
 
   try {
     CPreference::Instance().AddListener(this);
@@ -98,8 +103,7 @@ NRVEditor::~NRVEditor() {
     CPreference::Instance().RemoveListener(this);
   } catch (CPreferenceException const&) {
   }
-  // The preset-folder walker is deleted here once it joins.
-  presetWalker = nullptr;
+  DeletePresetWalker();
   scalingPolicies.Destroy();
 }
 
@@ -158,30 +162,40 @@ bool NRVEditor::open(void* parent) {
   SetupControls();
   SetupViewContainer();
 
-  // The parameter-entry panel joins here: parameterEdit = CParameterEdit::Create(this, parent).
+  // The parameter-entry panel, hidden until a double-click opens it; without
+  // memory for it the window opens without the panel.
+  try {
+    parameterEdit = CParameterEdit::Create(this, parent);
+  } catch (std::bad_alloc const&) {
+    parameterEdit = nullptr;
+  }
 
   bool const wheel = ReadIntPreference(Quenvale::Persistence::kPreferenceMouseWheelEnable, 1) != 0;
   newFrame->setMouseWheelHandler(this);
   newFrame->SetMouseWheelEnable(wheel);
+  if (parameterEdit) parameterEdit->SetMouseWheelEnable(wheel);
 
   OpenPage(kPageMain);
   InvalidateFrame(frame);
 
-  // The preset menu and the preset-folder walker receive the factory and user
-  // folders and the current preset file here once they join.
+  OpenPresetFolders();
 
   frame->registerMouseObserver(this);
   editorOpen = true;
+  WindowOpened();
   timer->start();
   return true;
 }
 
 void NRVEditor::close() {
-  if (!editorOpen) return;
+  // A window left half made by an open that threw is taken down as well.
+  if (!editorOpen && !frame) return;
+  WindowClosing();
   editorOpen = false;
   timer->stop();
 
-  // The parameter-entry panel is deleted here once it joins.
+  // The panel goes first: it never outlives the window it belongs to.
+  delete parameterEdit;
   parameterEdit = nullptr;
 
   ForgetGlobalBitmaps();
@@ -213,11 +227,6 @@ void NRVEditor::DeleteControls() {
   mainControls.Clear();
   setupControls.Clear();
   globalControls.Clear();
-}
-
-void NRVEditor::idle() {
-  if (!editorOpen) return;
-  AEffGUIEditor::idle();
 }
 
 // ---- pages
@@ -271,57 +280,20 @@ void NRVEditor::ForgetGlobalBitmaps() {
   }
 }
 
-// ---- dispatch (the page buttons; every other control joins with its part)
-
-void NRVEditor::valueChanged(CControl* control) {
-  if (!control) return;
-  switch (control->getTag()) {
-    case kTagMainPageButton:
-      if (currentPage != kPageMain) {
-        ClosePage();
-        OpenPage(kPageMain);
-      }
-      break;
-    case kTagSetupPageButton:
-      if (currentPage != kPageSetup) {
-        ClosePage();
-        OpenPage(kPageSetup);
-      }
-      break;
-    default:
-      break;
-  }
+void NRVEditor::ControlDoubleClick(CControl* /*control*/, int tag) {
+  // The quality button steps through its three values; the panel is no help there.
+  if (parameterEdit && tag != kQuality) parameterEdit->EditParameter(tag);
 }
 
-long NRVEditor::controlModifierClicked(CControl* /*control*/, CButtonState /*buttons*/) { return 0; }
-
-bool NRVEditor::HandleMouseWheel(CPoint const& where, CMouseWheelAxis const& axis, float const& distance,
-                                 CButtonState const& buttons) {
-  // Until the editor steps parameters itself, the controls under the pointer
-  // take the wheel as the toolkit frame gives it.
-  if (!frame) return false;
-  return frame->CFrame::onWheel(where, axis, distance, buttons);
+void NRVEditor::PreferenceChanged(int index, void const* value) {
+  if (!value || writingPreferences) return;
+  DoPreferenceChange(index, value, false);
 }
 
-void NRVEditor::ControlDoubleClick(CControl* /*control*/, int /*tag*/) {}
-
-void NRVEditor::PreferenceChanged(int /*index*/, void const* /*value*/) {}
-
-bool NRVEditor::isDampingChangedByEditControl() {
-  if (!frame) return false;
-  CView* focus = frame->getFocusView();
-  auto* control = dynamic_cast<CControl*>(focus);
-  if (!control) return false;
-  return control->getTag() == kTagCrossoverSlider || control->getTag() == kTagFrequencyDisplay;
+void NRVEditor::setCurrentPath(boost::filesystem::path const& file) {
+  currentPresetFile = file;
+  if (Quenvale::GUI::CPresetOptionMenu* menu = GetPresetMenu()) menu->setCurrentPath(file);
 }
-
-void NRVEditor::setCurrentPath(boost::filesystem::path const& file) { currentPresetFile = file; }
-
-void NRVEditor::setParameter(VstInt32 /*index*/, float /*value*/) {}
-
-void NRVEditor::onMouseEntered(CView* /*view*/, CFrame* /*frame*/) {}
-
-void NRVEditor::onMouseExited(CView* /*view*/, CFrame* /*frame*/) {}
 
 void InvalidateFrame(CFrame* frame) {
   if (!frame) return;

@@ -5,16 +5,20 @@
 // opened and closed any number of times, on the host's user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <boost/filesystem/path.hpp>
 
 #include "AEffGUIEditor.h"
+#include "CDoubleClickListener.h"
 #include "CPreference.h"
 #include "CQVRFrame.h"
 #include "EditorControls.h"
 #include "GUIScalingPolicys.h"
+#include "NRVEditorHandOver.h"
 #include "NRV_vst.h"
 #include "vstgui.h"
 
@@ -22,6 +26,8 @@ namespace Quenvale {
 class CPreset;
 
 namespace GUI {
+class CInfoDisplay;
+class CPresetOptionMenu;
 class DirectoryIterator;
 }
 
@@ -56,8 +62,10 @@ extern char const* InvalidFilenameCharacterString;
 
 class NRVEditor : public AEffGUIEditor,
                   public VSTGUI::CControlListener,
+                  public Quenvale::GUI::CDoubleClickListener,
                   public Quenvale::Persistence::CPreferenceListener,
                   public VSTGUI::IMouseObserver,
+                  public VSTGUI::IFocusObserver,
                   public INRVEditorLink {
  public:
   typedef CQVRFrame<NRVEditor> Frame;
@@ -91,7 +99,7 @@ class NRVEditor : public AEffGUIEditor,
 
   virtual bool HandleMouseWheel(VSTGUI::CPoint const& where, VSTGUI::CMouseWheelAxis const& axis,
                                 float const& distance, VSTGUI::CButtonState const& buttons);
-  virtual void ControlDoubleClick(VSTGUI::CControl* control, int tag);
+  void ControlDoubleClick(VSTGUI::CControl* control, int tag) override;
   void PreferenceChanged(int index, void const* value) override;
   bool isDampingChangedByEditControl() override;
   void setCurrentPath(boost::filesystem::path const& file) override;
@@ -99,6 +107,26 @@ class NRVEditor : public AEffGUIEditor,
   // IMouseObserver
   void onMouseEntered(VSTGUI::CView* view, VSTGUI::CFrame* frame) override;
   void onMouseExited(VSTGUI::CView* view, VSTGUI::CFrame* frame) override;
+  // IFocusObserver: keeps the crossover-edit answer up to date.
+  void onFocusViewChanged(VSTGUI::CView* focus, VSTGUI::CFrame* frame) override;
+
+  // The window's session (NRVEditorRefresh.cpp): open calls WindowOpened
+  // once the window stands, close calls WindowClosing first.
+  void WindowOpened();
+  void WindowClosing();
+  // The refresh of one index on the user-interface thread, and the pending
+  // refreshes of other threads, applied by the idle step.
+  void RefreshNow(int index, float value);
+  void ApplyPendingRefreshes();
+
+  // Info panel (NRVEditorInfoPanel.cpp).
+  void UpdateDisplayForView(VSTGUI::CView* view);
+  void ClearDisplay();
+  Quenvale::GUI::CInfoDisplay* GetInfoPanel() const;
+  bool isWelcomeActive() const { return welcomeActive; }
+
+  // The control under a point of the frame, or null.
+  VSTGUI::CControl* GetCtrlFromPoint(VSTGUI::CPoint const& where);
 
   // Page switch.
   void OpenPage(int page);
@@ -110,6 +138,29 @@ class NRVEditor : public AEffGUIEditor,
   virtual bool SetupControls();
   bool SetupViewContainer();
   void SetPreferenceMembers();
+
+  // Presets and preferences (NRVEditorPresets.cpp). LoadPresetFile hands the
+  // file to the effect; on success the program takes the file's name, the
+  // modified mark is cleared and the file becomes the current preset (the
+  // flag: chosen in the preset menu or the load dialog, which may move the
+  // load dialog's folder). The callers tell the walker and the preset menu.
+  virtual bool LoadPresetFile(boost::filesystem::path const& file, bool chosenByUser);
+  void DoLoadPresetDialog();
+  void DoUserPathDialog();
+  // index and value as for the preference store; saved when save is set.
+  void DoPreferenceChange(int index, void const* value, bool save);
+  // The modified mark and the quick-save button that shows it.
+  void SetPresetDirty(bool dirty);
+  // The dispatch of the preset controls (151 previous, 152 next, 157 the
+  // preset menu, 158 quick save) and of the setup page's user folder and
+  // switches (175 to 182); false, with nothing done, for any other tag.
+  bool HandlePresetControl(VSTGUI::CControl* control);
+  bool StepPreset(bool forward);
+  void DoPresetMenuAction();
+  bool QuickSavePreset();
+  bool SavePresetAs();
+  Quenvale::GUI::CPresetOptionMenu* GetPresetMenu() const;
+  Quenvale::GUI::DirectoryIterator* getPresetWalker() const { return presetWalker; }
 
   // State, for the editor's own parts and for tests.
   bool isEditorOpen() const { return editorOpen; }
@@ -124,6 +175,7 @@ class NRVEditor : public AEffGUIEditor,
   GUISCALINGPOLICYS const& getScalingPolicies() const { return scalingPolicies; }
   VSTGUI::CVSTGUITimer* getTimer() const { return timer; }
   ERect const& getEditorRect() const { return rect; }
+  CParameterEdit* getParameterEdit() const { return parameterEdit; }
   bool isLevelMeterEnabled() const { return levelMeterEnabled; }
   bool isFlipShift() const { return flipShift; }
   bool isPresetDirty() const { return presetDirty; }
@@ -168,6 +220,15 @@ class NRVEditor : public AEffGUIEditor,
   // The switch and radio states from the preferences and the knob mode.
   void SetKnobModeButtons();
 
+  // The walker's life, and the folders and the current preset it and the
+  // preset menu get when the window opens (NRVEditorPresets.cpp).
+  void CreatePresetWalker();
+  void DeletePresetWalker();
+  void OpenPresetFolders();
+  // Writes the current program, named name, to file (through the preset
+  // writer); on success the file becomes the current preset.
+  bool SavePresetTo(boost::filesystem::path const& file, std::string const& name);
+
   // Releases every control of the three tables once and clears them.
   void DeleteControls();
 
@@ -194,6 +255,7 @@ class NRVEditor : public AEffGUIEditor,
   boost::filesystem::path currentPresetFile;
   Quenvale::GUI::DirectoryIterator* presetWalker = nullptr;
   uint64_t nextMeterPoll = 0;
+  EditorHandOver handOver;
   NRVEditor_Timer_Adapter* timerAdapter = nullptr;
   VSTGUI::CVSTGUITimer* timer = nullptr;
 };

@@ -74,11 +74,6 @@ bool NRVEditor::SetupControls() {
   return true;
 }
 
-void NRVEditor::MakeMainControls(Quenvale::CPreset& /*program*/, ControlBitmaps const& /*images*/) {
-  // The main page's controls are made here, in their slot order, each stored
-  // in its MAINCONTROLS slot right after it is made.
-}
-
 void NRVEditor::AddMainControls(CViewContainer* page) {
   // Stacking order of the main page: slots 0 to 16, 18 to 42, then 44, 43,
   // 45, 48, 46, 17 and 47 (null slots are skipped by addView).

@@ -55,6 +55,7 @@ void CFrame::setFocusView(CView* view) {
   focusView_ = view;
   if (old) old->looseFocus();
   if (view && focusView_ == view) view->takeFocus();
+  if (focusObserver_) focusObserver_->onFocusViewChanged(focusView_, this);
 }
 
 void CFrame::registerMouseObserver(IMouseObserver* observer) {
@@ -281,6 +282,7 @@ void CFrame::onViewRemoved(CView* view) {
   if (focusView_ == view) {
     focusView_ = nullptr;
     view->looseFocus();
+    if (focusObserver_) focusObserver_->onFocusViewChanged(nullptr, this);
   }
   auto it = std::find(hoverViews_.begin(), hoverViews_.end(), view);
   if (it != hoverViews_.end()) {

@@ -39,6 +39,13 @@ class IMouseObserver {
   virtual void onMouseExited(CView* view, CFrame* frame) = 0;
 };
 
+// Told whenever the frame's focus view changes (the new one, or null).
+class IFocusObserver {
+ public:
+  virtual ~IFocusObserver() = default;
+  virtual void onFocusViewChanged(CView* focus, CFrame* frame) = 0;
+};
+
 // What a frame asks of the editor that owns it.
 class VSTGUIEditorInterface {
  public:
@@ -72,6 +79,8 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
 
   void setFocusView(CView* view);
   CView* getFocusView() const { return focusView_; }
+  // One observer of the focus, or null.
+  void setFocusObserver(IFocusObserver* observer) { focusObserver_ = observer; }
 
   void registerMouseObserver(IMouseObserver* observer);
   void unregisterMouseObserver(IMouseObserver* observer);
@@ -136,6 +145,7 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
   VSTGUIEditorInterface* editor_;
   IPlatformFrame* platformFrame_ = nullptr;
   CView* focusView_ = nullptr;
+  IFocusObserver* focusObserver_ = nullptr;
   std::vector<IMouseObserver*> observers_;
   std::vector<CView*> hoverViews_;  // outermost first, each remembered
   IPlatform* platform_ = nullptr;

@@ -61,7 +61,7 @@ TEST_F(EditorLifecycle, OpenCloseCyclesReleaseEverythingTheyMade) {
   for (int cycle = 0; cycle < 3; ++cycle) {
     ASSERT_TRUE(Open());
     EXPECT_TRUE(editor()->isEditorOpen());
-    EXPECT_EQ(1u, platform.getOpenFrameCount());
+    EXPECT_EQ(2u, platform.getOpenFrameCount()) << "the window's frame and the entry panel's";
     EXPECT_TRUE(editor()->getTimer()->isRunning());
     EXPECT_EQ(kPageMain, editor()->getCurrentPage());
     ASSERT_NE(nullptr, editor()->getMainPage());
@@ -88,7 +88,7 @@ TEST_F(EditorLifecycle, ASecondOpenClosesTheFirstWindow) {
   int64_t const live = CBaseObject::getLiveObjectCount();
   ASSERT_TRUE(Open());
   ASSERT_TRUE(Open());
-  EXPECT_EQ(1u, platform.getOpenFrameCount());
+  EXPECT_EQ(2u, platform.getOpenFrameCount()) << "the window's frame and the entry panel's";
   EXPECT_EQ(1u, platform.getRunLoop().getTimerCount());
   Close();
   EXPECT_EQ(live, CBaseObject::getLiveObjectCount());
@@ -118,8 +118,9 @@ TEST_F(EditorLifecycle, TheVstEditorAlwaysOpensWithTheDefaultViewType) {
   ASSERT_TRUE(Open());
   Close();
   effect->getAeffect()->user = nullptr;
-  ASSERT_EQ(1u, platform.types.size());
+  ASSERT_EQ(2u, platform.types.size()) << "the window's frame, then the entry panel's";
   EXPECT_EQ(kDefaultNative, platform.types[0]);
+  EXPECT_EQ(kDefaultNative, platform.types[1]);
 }
 
 TEST_F(EditorLifecycle, KnobModeComesFromThePreferenceNotTheHost) {
@@ -319,6 +320,38 @@ TEST_F(EditorLifecycle, AnAllocationFailureInTheControlsStillOpensTheWindow) {
   }
   Close();
   EXPECT_GE(failures, 14);  // at least one per control made
+  EXPECT_EQ(live, CBaseObject::getLiveObjectCount());
+}
+
+TEST_F(EditorLifecycle, AnAllocationFailureAnywhereInOpenNeverReachesTheHost) {
+  int64_t const live = CBaseObject::getLiveObjectCount();
+  int refused = 0;
+  std::size_t nth = 1;
+  for (; nth < 20000; ++nth) {
+    VstIntPtr opened = 0;
+    bool failed = false;
+    {
+      qvtest::ScopedAllocationFailure failure(nth);
+      opened = effect->dispatcher(effEditOpen, 0, 0, &parent, 0.f);
+      failed = failure.failed();
+    }
+    if (opened == 1) {
+      EXPECT_TRUE(editor()->isEditorOpen());
+      Close();
+    } else {
+      ++refused;
+      EXPECT_FALSE(editor()->isEditorOpen()) << nth;
+      EXPECT_EQ(nullptr, editor()->getEditorFrame()) << nth;
+    }
+    EXPECT_EQ(live, CBaseObject::getLiveObjectCount()) << nth;
+    if (!failed) break;
+  }
+  EXPECT_LT(nth, 20000u);
+  EXPECT_GT(refused, 0);
+  // Afterwards the window opens as ever.
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(12u, editor()->getSetupControls().Count());
+  Close();
   EXPECT_EQ(live, CBaseObject::getLiveObjectCount());
 }
 

@@ -157,8 +157,9 @@ TEST_F(SetupPage, TheAudioUnitEditorOpensIntoItsViewOnlyWithTheViewHandle) {
     ASSERT_TRUE(Open());
     Close();
     effect->getAeffect()->user = nullptr;
-    ASSERT_EQ(1u, platform.types.size());
+    ASSERT_EQ(2u, platform.types.size()) << "the window's frame, then the entry panel's";
     EXPECT_EQ(c.expected, platform.types[0]) << c.type;
+    EXPECT_EQ(kDefaultNative, platform.types[1]) << "the panel opens in a floating window of its own";
   }
 }
 #endif

@@ -81,6 +81,50 @@ TEST_F(Controls, OptionMenuReportsTheScriptedChoice) {
   EXPECT_EQ(platform.getShownMenus()[0][5], "Factory");
 }
 
+// A submenu that reports its entries as choices of another menu, or
+// refuses them.
+class StandInMenu : public COptionMenu {
+ public:
+  StandInMenu(COptionMenu* owner) : COptionMenu(CRect(), nullptr, 0), owner_(owner) {
+    addEntry("chosen for the owner");
+    addEntry("refused");
+  }
+  COptionMenu* getChoiceMenu(long& index) override {
+    if (index == 1) return nullptr;
+    index = 0;
+    return owner_;
+  }
+
+ private:
+  COptionMenu* owner_;
+};
+
+TEST_F(Controls, AMenuMayReportItsChoiceAsOneOfAnotherMenuOrRefuseIt) {
+  guitest::RecordingListener listener(&log);
+  auto* menu = new COptionMenu(CRect(10, 10, 60, 30), &listener, 157, nullptr, nullptr, kNoDrawStyle);
+  auto* owner = new COptionMenu(CRect(), nullptr, 0);
+  owner->addEntry("a");
+  auto* standIn = new StandInMenu(owner);
+  owner->addEntry(standIn, "folder");
+  standIn->forget();
+  menu->addEntry(owner, "tree");
+  owner->forget();
+  frame->addView(menu);
+
+  platform.scriptMenuChoice({"tree", "folder", "chosen for the owner"});
+  surface->mouseDown(CPoint(20, 20));
+  long index = -1;
+  EXPECT_EQ(menu->getLastItemMenu(index), owner);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"begin 157", "changed 157", "end 157"}));
+
+  log.lines.clear();
+  platform.scriptMenuChoice({"tree", "folder", "refused"});
+  surface->mouseDown(CPoint(20, 20));
+  EXPECT_EQ(menu->getLastItemMenu(), nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"begin 157", "end 157"})) << "a refused choice reports nothing";
+}
+
 TEST_F(Controls, KnobDragsLinearlyInLinearModeAndRestoresItsDefault) {
   guitest::RecordingListener listener(&log);
   auto* knob = new CKnob(CRect(10, 10, 50, 50), &listener, 4, nullptr, nullptr);

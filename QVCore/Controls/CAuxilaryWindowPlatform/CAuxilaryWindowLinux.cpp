@@ -1,0 +1,81 @@
+#include "CAuxilaryWindowLinux.h"
+
+#include "UTF8Text.h"
+
+using namespace VSTGUI;
+
+CAuxilaryWindowLinux::CAuxilaryWindowLinux(AEffGUIEditor* parent, IPlatformAuxilaryWindowCallback* cb,
+                                           CRect const& size)
+    : IPlatformAuxilaryWindow(parent, cb), platform(&GetPlatform()), windowRect(size) {
+  CFrame* owner = parent ? parent->getFrame() : nullptr;
+  window = platform->createFloatingWindow(this, CRect(0, 0, size.right, size.bottom), owner);
+  created = window != nullptr;
+  if (!created) return;
+  void* content = window->getFrameParent();
+  AEffGUIEditor::open(content);
+  Frame* f = new Frame(windowRect, this);
+  if (!f->open(content, kDefaultNative)) {
+    f->forget();
+    return;
+  }
+  qvrFrame = f;
+  frame = f;
+}
+
+CAuxilaryWindowLinux::~CAuxilaryWindowLinux() {
+  if (frame) {
+    CFrame* f = frame;
+    frame = nullptr;
+    qvrFrame = nullptr;
+    f->close();
+  }
+  endOpenGestures();
+  if (window) platform->destroyFloatingWindow(window);
+  window = nullptr;
+  AEffGUIEditor::close();
+}
+
+void CAuxilaryWindowLinux::Show() {
+  if (!created || !frame) return;
+  if (callback) callback->OnPlatformShow();
+  if (firstShow) {
+    const CRect area = window->getWorkArea();
+    window->setPosition(CPoint(kFirstShowLeft, area.top + kFirstShowBelowTop));
+    firstShow = false;
+  }
+  window->show();
+}
+
+void CAuxilaryWindowLinux::Show(CPoint const&) {
+  if (!created || !frame) return;
+  if (callback) callback->OnPlatformShow();
+  firstShow = false;
+  window->show();
+}
+
+void CAuxilaryWindowLinux::Hide() {
+  if (callback) callback->OnPlatformHide();
+  if (window) window->hide();
+}
+
+void CAuxilaryWindowLinux::SetCaption(std::string const& text) {
+  if (window) window->setTitle(qvutf8::MakeValidUTF8(text));
+}
+
+CFrame* CAuxilaryWindowLinux::GetFrame() { return frame; }
+
+void CAuxilaryWindowLinux::SetMouseWheelEnable(bool enable) {
+  if (qvrFrame) qvrFrame->SetMouseWheelEnable(enable);
+}
+
+bool CAuxilaryWindowLinux::GetMouseWheelEnable() { return qvrFrame && qvrFrame->GetMouseWheelEnable(); }
+
+void CAuxilaryWindowLinux::platformOnCloseRequest() { Hide(); }
+
+IPlatformAuxilaryWindow* IPlatformAuxilaryWindow::createPlatformAuxilaryWindow(AEffGUIEditor* parent,
+                                                                               IPlatformAuxilaryWindowCallback* callback,
+                                                                               CRect const& size) {
+  return new CAuxilaryWindowLinux(parent, callback, size);
+}
+
+void IPlatformAuxilaryWindow::destroyPlatformAuxilaryWindow(IPlatformAuxilaryWindow* window) { delete window; }
