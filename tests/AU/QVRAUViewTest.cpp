@@ -370,10 +370,10 @@ TEST(QVRAUView, GesturePairsReachTheHostListener) {
   EXPECT_TRUE(u.events.empty());
 }
 
-// The wet knob dragged to the level 0.5: one gesture around the drag, the
-// host hears -6.0206 dB for parameter 1, and the effect holds the knob's
-// value (not the host's value passed back).
-TEST(QVRAUView, DISABLED_DraggingTheWetKnobToHalfLevelSendsTheHostMinus6dB) {
+// The wet knob dragged to the level 0.5 with the host's mouse: one gesture
+// around the drag, the host hears -6.0206 dB for parameter 1, and the effect
+// holds the knob's value (not the host's value passed back).
+TEST(QVRAUView, DraggingTheWetKnobToHalfLevelSendsTheHostMinus6dB) {
   const float half = HalfWetLevel();
   Unit u;
   NSView* view = u.makeView();
@@ -396,6 +396,10 @@ TEST(QVRAUView, DISABLED_DraggingTheWetKnobToHalfLevelSendsTheHostMinus6dB) {
   const float knob = u.effect()->getParameter(VstInt32(kWetLevel));
   EXPECT_NEAR(knob, half, 1e-5);
   EXPECT_EQ(knob, OnceApplied(kWetLevel, knob));
+  EXPECT_NEAR(u.parameter(kWetLevel), kHalfLevelDecibels, 1e-3);
+  Picture picture;
+  ASSERT_TRUE(Draw(view, picture));
+  EXPECT_FALSE(WritePNG(picture, "au-view-wet-half.png").empty());
   view->release();
 }
 
