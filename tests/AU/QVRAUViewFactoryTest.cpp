@@ -269,3 +269,35 @@ TEST(QVRAUViewFactory, AllocationFailuresWhileAViewIsMadeLeaveNoHalfState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same with the product's editor opening into the view: whichever
+// allocation fails, the host gets a view that holds an open editor or no
+// view and an empty user field. (Disabled while the editor's open still
+// leaks what it made when an allocation fails inside it: the panel's and
+// the preset menu's parts, seen under LeakSanitizer.)
+TEST(QVRAUViewFactory, DISABLED_AllocationFailuresWhileTheEditorOpensIntoAViewLeaveNoHalfState) {
+  Unit u;
+  FactoryRef factory;
+  bool sawFailure = true;
+  std::size_t nth = 1;
+  for (; sawFailure && nth < 20000; nth += 7) {
+    NSView* view = nullptr;
+    {
+      qvtest::ScopedAllocationFailure failure(nth);
+      view = factory->uiViewForAudioUnit(u.unit(), NSSize{});
+      sawFailure = failure.failed();
+    }
+    if (view) {
+      ASSERT_NE(u.userField(), nullptr) << "allocation " << nth;
+      EXPECT_TRUE(u.effect()->getEditor()->isOpen()) << "allocation " << nth;
+      view->release();
+    }
+    ASSERT_EQ(u.userField(), nullptr) << "allocation " << nth;
+  }
+  EXPECT_FALSE(sawFailure) << "more allocations than the sweep tries";
+  EXPECT_GT(nth, 8u);
+}
+
+}  // namespace
