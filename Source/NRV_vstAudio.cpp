@@ -188,12 +188,13 @@ void NRV_vst::DoVUOutput(float** out, int frames) {
 }
 
 bool NRV_vst::getVU(float* in, float* out) {
-  if (!m_NewPeak.load(std::memory_order_relaxed)) return false;
-  if (in) *in = m_InputPeak.load(std::memory_order_relaxed);
-  if (out) *out = m_OutputPeak.load(std::memory_order_relaxed);
-  m_NewPeak.store(false, std::memory_order_relaxed);
-  m_InputPeak.store(0.f, std::memory_order_relaxed);
-  m_OutputPeak.store(0.f, std::memory_order_relaxed);
+  // Each value is taken and reset in one step: a peak the audio thread
+  // raises meanwhile is kept for the next poll, never lost.
+  if (!m_NewPeak.exchange(false, std::memory_order_relaxed)) return false;
+  float const inPeak = m_InputPeak.exchange(0.f, std::memory_order_relaxed);
+  float const outPeak = m_OutputPeak.exchange(0.f, std::memory_order_relaxed);
+  if (in) *in = inPeak;
+  if (out) *out = outPeak;
   return true;
 }
 

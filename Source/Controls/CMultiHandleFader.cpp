@@ -19,17 +19,24 @@ CMultiHandleFader::CMultiHandleFader(const CRect& size, CControlListener* listen
                                      CBitmap* background, CBitmap** handleImages)
     : CMultiControlEx(size, listener, tag, count, tags, background), doubleClickListener_(doubleClickListener) {
   if (count <= 0 || !tags || !handleImages) return;
-  faders_.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    CBitmap* image = handleImages[i];
-    const CCoord w = image ? image->getWidth() : 0;
-    const int left = static_cast<int>(size.left);
-    const int travelEnd = left + static_cast<int>(size.getWidth() - w);
-    auto* child = new CHorizontalSliderEx(size, this, tags[i], left, travelEnd, image, nullptr, CPoint(0, 0),
-                                          kLeftOrigin, this, false);
-    child->setFreeClick(false);
-    child->setOffsetHandle(CPoint(-w / 2, 0));
-    faders_.push_back(child);
+  try {
+    faders_.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      CBitmap* image = handleImages[i];
+      const CCoord w = image ? image->getWidth() : 0;
+      const int left = static_cast<int>(size.left);
+      const int travelEnd = left + static_cast<int>(size.getWidth() - w);
+      auto* child = new CHorizontalSliderEx(size, this, tags[i], left, travelEnd, image, nullptr, CPoint(0, 0),
+                                            kLeftOrigin, this, false);
+      child->setFreeClick(false);
+      child->setOffsetHandle(CPoint(-w / 2, 0));
+      faders_.push_back(child);
+    }
+  } catch (...) {
+    // The handles made so far go with the fader that could not be made.
+    for (CHorizontalSliderEx* f : faders_) f->forget();
+    faders_.clear();
+    throw;
   }
   faderCount_ = static_cast<int64_t>(faders_.size());
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "CPreset.h"
 #include "CTextEditHelper.h"
@@ -45,6 +46,26 @@ const CRect kNameRect(40, 15, 140, 30);
 const CRect kUnitRect(255, 15, 295, 30);
 const CRect kChooserRect(24, 17, 39, 32);
 
+// A local reference to a toolkit object, dropped on every way out.
+struct Forget {
+  void operator()(CBaseObject* object) const {
+    if (object) object->forget();
+  }
+};
+typedef std::unique_ptr<CBitmap, Forget> BitmapRef;
+
+// Adds a new view to the frame, which takes it over; released when it cannot.
+template <class View>
+View* AddTo(CFrame* frame, View* view) {
+  try {
+    frame->addView(view);
+  } catch (...) {
+    view->forget();
+    throw;
+  }
+  return view;
+}
+
 std::string Printf(char const* pattern, std::string const& a, std::string const& b = std::string()) {
   char text[512];
   std::snprintf(text, sizeof(text), pattern, a.c_str(), b.c_str());
@@ -71,18 +92,12 @@ int const CParameterEdit::kSelectableTags[CParameterEdit::kSelectableCount] = {
     0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
 CParameterEdit* CParameterEdit::Create(AEffGUIEditor* editor, void* parent) {
-  CBitmap* background = new CBitmap(Images::kEntryPanelBackground);
+  BitmapRef background(new CBitmap(Images::kEntryPanelBackground));
   const CRect size(0, 0, background->getWidth(), background->getHeight());
-  CParameterEdit* panel = nullptr;
-  try {
-    panel = new CParameterEdit(editor, parent, size, background);
-  } catch (...) {
-    background->forget();
-    throw;
-  }
-  background->forget();
+  std::unique_ptr<CParameterEdit> panel(new CParameterEdit(editor, parent, size, background.get()));
+  background.reset();
   panel->OnCreate();
-  return panel;
+  return panel.release();
 }
 
 CParameterEdit::CParameterEdit(AEffGUIEditor* ed, void*, CRect const& size, CBitmap* background)
@@ -111,29 +126,27 @@ bool CParameterEdit::editsHostParameter() const {
 void CParameterEdit::OnCreate() {
   CFrame* frame = getFrame();
   if (!frame) return;
+  // The frame owns every control added to it; should memory run out on the
+  // way, the panel goes with what it made (Create deletes it).
   CBitmap* panelImage = frame->getBackground();
-  CBitmap* wheelImage = new CBitmap(Images::kEntryWheel);
-  CBitmap* maximumImage = new CBitmap(Images::kEntryMaximumButton);
-  CBitmap* minimumImage = new CBitmap(Images::kEntryMinimumButton);
-  CBitmap* defaultImage = new CBitmap(Images::kEntryDefaultButton);
+  BitmapRef wheelImage(new CBitmap(Images::kEntryWheel));
+  BitmapRef maximumImage(new CBitmap(Images::kEntryMaximumButton));
+  BitmapRef minimumImage(new CBitmap(Images::kEntryMinimumButton));
+  BitmapRef defaultImage(new CBitmap(Images::kEntryDefaultButton));
 
-  for (int i = 0; i < 3; ++i) {
-    wheels[i] = new GUI::CWheel(kWheels[i].size, kWheels[i].increment, this, kTagWheelCoarse + i, kWheelFrameHeight,
-                                wheelImage, false);
-    frame->addView(wheels[i]);
-  }
+  for (int i = 0; i < 3; ++i)
+    wheels[i] = AddTo(frame, new GUI::CWheel(kWheels[i].size, kWheels[i].increment, this, kTagWheelCoarse + i,
+                                             kWheelFrameHeight, wheelImage.get(), false));
   CPoint imageOffset(0, 0);
-  maximumButton = new GUI::CLabelButton(kMaximumRect, this, kTagMaximum, kButtonPressedOffset, maximumImage,
-                                        kButtonLabelRect, imageOffset);
-  frame->addView(maximumButton);
-  minimumButton = new GUI::CLabelButton(kMinimumRect, this, kTagMinimum, kButtonPressedOffset, minimumImage,
-                                        kButtonLabelRect, imageOffset);
-  frame->addView(minimumButton);
-  defaultButton = new GUI::CLabelButton(kDefaultRect, this, kTagDefault, kButtonPressedOffset, defaultImage,
-                                        kButtonLabelRect, imageOffset);
-  frame->addView(defaultButton);
+  maximumButton = AddTo(frame, new GUI::CLabelButton(kMaximumRect, this, kTagMaximum, kButtonPressedOffset,
+                                                     maximumImage.get(), kButtonLabelRect, imageOffset));
+  minimumButton = AddTo(frame, new GUI::CLabelButton(kMinimumRect, this, kTagMinimum, kButtonPressedOffset,
+                                                     minimumImage.get(), kButtonLabelRect, imageOffset));
+  defaultButton = AddTo(frame, new GUI::CLabelButton(kDefaultRect, this, kTagDefault, kButtonPressedOffset,
+                                                     defaultImage.get(), kButtonLabelRect, imageOffset));
 
-  valueField = GUI::CTextEditHelper::createTextEdit(kValueRect, this, kTagValue, "", frame, panelImage, kNoFrame);
+  valueField = AddTo(frame, GUI::CTextEditHelper::createTextEdit(kValueRect, this, kTagValue, "", frame, panelImage,
+                                                                  kNoFrame));
   valueField->setBackOffset(kValueRect.getTopLeft());
   valueField->setFontColor(kWhiteCColor);
   valueField->setBackColor(kPresetNameEditBkgColor);
@@ -141,29 +154,20 @@ void CParameterEdit::OnCreate() {
   valueField->setTransparency(false);
   valueField->setHoriAlign(kRightText);
   valueField->setFont(kNormalFont);
-  frame->addView(valueField);
 
-  nameLabel = new GUI::CLabel(kNameRect, "");
+  nameLabel = AddTo(frame, new GUI::CLabel(kNameRect, ""));
   SetupLabel(nameLabel, panelImage, kBlackCColor);
-  frame->addView(nameLabel);
-  unitLabel = new GUI::CLabel(kUnitRect, "");
+  unitLabel = AddTo(frame, new GUI::CLabel(kUnitRect, ""));
   SetupLabel(unitLabel, panelImage, kBlackCColor);
-  frame->addView(unitLabel);
 
-  chooser = new COptionMenu(kChooserRect, this, kTagChooser, panelImage, nullptr, kChooserStyle);
+  chooser = AddTo(frame, new COptionMenu(kChooserRect, this, kTagChooser, panelImage, nullptr, kChooserStyle));
   chooser->setBackOffset(kChooserRect.getTopLeft());
   if (NRV_vst* effect = getEffect()) {
     NRV_vst::CParameterLock lock(*effect);
     if (CPreset* program = effect->GetCurrentProgram())
       for (int tag : kSelectableTags) chooser->addEntry(CutText(program->GetName(tag), kNameLimit).c_str());
   }
-  frame->addView(chooser);
-
   frame->invalid();
-  wheelImage->forget();
-  maximumImage->forget();
-  minimumImage->forget();
-  defaultImage->forget();
 }
 
 void CParameterEdit::OnDestroy() {

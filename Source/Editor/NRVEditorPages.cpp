@@ -114,13 +114,13 @@ void NRVEditor::MakeSetupControls(ControlBitmaps const& images) {
              kWhiteCColor, kLeftText);
 
   CBitmap* const onOff = images[ControlBitmaps::kOnOffSwitch];
-  struct SwitchSpec {
+  struct SwitchPlace {
     SETUPCONTROLS::Slot slot;
     long tag;
     CRect size;
     bool on;
   };
-  SwitchSpec const switches[] = {
+  SwitchPlace const switches[] = {
       {SETUPCONTROLS::kShiftFlipSwitch, kTagShiftFlipSwitch, CRect(411, 228, 430, 246), flipShift},
       {SETUPCONTROLS::kMouseWheelSwitch, kTagMouseWheelSwitch, CRect(411, 198, 430, 216),
        ReadIntPreference(Pref::kPreferenceMouseWheelEnable, 0) != 0},
@@ -130,7 +130,7 @@ void NRVEditor::MakeSetupControls(ControlBitmaps const& images) {
       {SETUPCONTROLS::kKeepBitDepthSwitch, kTagKeepBitDepthSwitch, CRect(411, 294, 430, 312),
        ReadIntPreference(Pref::kPreferenceIgnoreBitDepth, 0) != 0},
   };
-  for (SwitchSpec const& sw : switches)
+  for (SwitchPlace const& sw : switches)
     Store(s[sw.slot], new COnOffButtonEx(sw.size, this, sw.tag, onOff))->setValue(sw.on ? 1.f : 0.f);
 
   if (GetEditorDeliverable() == EditorDeliverable::kVST)

@@ -88,7 +88,13 @@ void NRVEditor::ApplyPendingRefreshes() {
   NRV_vst* fx = getNRVEffect();
   if (!fx) return;
   NRV_vst::CParameterLock lock(*fx);
-  handOver.TakePending([this](int index, float value) { RefreshNow(index, value); });
+  Quenvale::CPreset* program = fx->GetCurrentProgram();
+  // The program's value now, not the one recorded: a later change made on
+  // this thread may have refreshed the control since.
+  handOver.TakePending([this, program](int index, float recorded) {
+    bool const parameter = index != NRV_vst::kProgramNameRefreshTag && program;
+    RefreshNow(index, parameter ? program->GetNormalized(index) : recorded);
+  });
 }
 
 namespace {

@@ -31,7 +31,7 @@ struct ForgetMenu {
 
 class CPresetOptionMenuImpl {
  public:
-  explicit CPresetOptionMenuImpl(VSTGUI::COptionMenu* menu) : innerMenu(menu, ForgetMenu()) {}
+  explicit CPresetOptionMenuImpl(std::shared_ptr<VSTGUI::COptionMenu> menu) : innerMenu(std::move(menu)) {}
 
   void BuildMenu();
   void UpdateSubMenuCurrentPath();
@@ -126,8 +126,10 @@ void CPresetOptionMenuImpl::DoValueChanged() {
 CPresetOptionMenu::CPresetOptionMenu(VSTGUI::CRect const& size, VSTGUI::CControlListener* listener, long tag,
                                      VSTGUI::CBitmap* background, VSTGUI::CBitmap* bgWhenClick, long style)
     : CControl(size, listener, tag, background),
-      impl_(std::make_shared<CPresetOptionMenuImpl>(
-          new VSTGUI::COptionMenu(size, this, tag, background, bgWhenClick, style))) {}
+      // The inner menu is owned before anything else is allocated, so that
+      // no allocation failure leaves it behind.
+      impl_(std::make_shared<CPresetOptionMenuImpl>(std::shared_ptr<VSTGUI::COptionMenu>(
+          new VSTGUI::COptionMenu(size, this, tag, background, bgWhenClick, style), ForgetMenu()))) {}
 
 CPresetOptionMenu::~CPresetOptionMenu() = default;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "CDrawContext.h"
 #include "CFrame.h"
@@ -40,10 +41,11 @@ HeadlessFrame::~HeadlessFrame() {
 bool HeadlessFrame::setSize(const CRect& size) {
   const int w = std::max(0, static_cast<int>(std::lround(size.getWidth())));
   const int h = std::max(0, static_cast<int>(std::lround(size.getHeight())));
+  // What may throw comes first, so that a failed allocation leaks no surface.
+  std::vector<CRect> whole{CRect(0, 0, w, h)};
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  pending_.clear();
-  pending_.push_back(CRect(0, 0, w, h));
+  pending_.swap(whole);
   return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -231,8 +233,9 @@ void HeadlessRunLoop::advance(uint64_t ms) {
 IPlatformFrame* HeadlessPlatform::createFrame(IPlatformFrameCallback* frame, const CRect& size, void*,
                                               PlatformType type) {
   if (type != kDefaultNative && type != kNSView) return nullptr;
+  auto* made = new HeadlessFrame(frame, size);
   ++openFrames_;
-  return new HeadlessFrame(frame, size);
+  return made;
 }
 
 void HeadlessPlatform::destroyFrame(IPlatformFrame* platformFrame) {
@@ -244,8 +247,9 @@ void HeadlessPlatform::destroyFrame(IPlatformFrame* platformFrame) {
 IPlatformFloatingWindow* HeadlessPlatform::createFloatingWindow(IPlatformFloatingWindowCallback* callback,
                                                                 const CRect& size, CFrame* owner) {
   if (!callback) return nullptr;
-  floatingWindows_.push_back(new HeadlessFloatingWindow(callback, size, owner, workArea_));
-  return floatingWindows_.back();
+  std::unique_ptr<HeadlessFloatingWindow> window(new HeadlessFloatingWindow(callback, size, owner, workArea_));
+  floatingWindows_.push_back(window.get());
+  return window.release();
 }
 
 void HeadlessPlatform::destroyFloatingWindow(IPlatformFloatingWindow* window) {

@@ -1,6 +1,7 @@
 // Renders the editor's two pages into PNG files, for a person to look at:
 //   gui_demo [output folder]
-// writes main-page.png and setup-page.png (the current folder by default).
+// writes main-page.png, setup-page.png and entry-panel.png (the parameter-
+// entry panel for the decay; the current folder by default).
 // The editor runs on the toolkit's headless back end with a throw-away
 // preference folder, so nothing of the user's settings is read or changed.
 // With QV_EDITOR_IMAGES naming a folder of "bmp%05d.png" files, those
@@ -13,9 +14,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include "CParameterEdit.h"
 #include "HeadlessPlatform.h"
 #include "NRVEditor.h"
 #include "NRV_vst.h"
+#include "ParameterTable.h"
 
 namespace {
 
@@ -39,6 +42,8 @@ bool Render(VSTGUI::CFrame* frame, const std::string& path) {
 int main(int argc, char** argv) {
   using Quenvale::NRV_Reverb::NRVEditor;
   const std::string folder = argc > 1 ? argv[1] : ".";
+  boost::system::error_code made;
+  boost::filesystem::create_directories(folder, made);
 
   char templ[] = "/tmp/qv_gui_demo_XXXXXX";
   const char* config = mkdtemp(templ);
@@ -57,6 +62,9 @@ int main(int argc, char** argv) {
       editor->ClosePage();
       editor->OpenPage(Quenvale::NRV_Reverb::kPageSetup);
       ok = Render(frame, folder + "/setup-page.png") && ok;
+      editor->ControlDoubleClick(nullptr, Quenvale::NRV_Reverb::kDecay);
+      if (Quenvale::NRV_Reverb::CParameterEdit* panel = editor->getParameterEdit())
+        ok = Render(panel->getFrame(), folder + "/entry-panel.png") && ok;
       editor->close();
       result = ok ? 0 : 1;
     } else {

@@ -11,15 +11,29 @@ CAuxilaryWindowLinux::CAuxilaryWindowLinux(AEffGUIEditor* parent, IPlatformAuxil
   window = platform->createFloatingWindow(this, CRect(0, 0, size.right, size.bottom), owner);
   created = window != nullptr;
   if (!created) return;
-  void* content = window->getFrameParent();
-  AEffGUIEditor::open(content);
-  Frame* f = new Frame(windowRect, this);
-  if (!f->open(content, kDefaultNative)) {
-    f->forget();
-    return;
+  // Without memory for the frame nothing of the window stays behind.
+  try {
+    void* content = window->getFrameParent();
+    AEffGUIEditor::open(content);
+    Frame* f = new Frame(windowRect, this);
+    bool opened = false;
+    try {
+      opened = f->open(content, kDefaultNative);
+    } catch (...) {
+      f->forget();
+      throw;
+    }
+    if (!opened) {
+      f->forget();
+      return;
+    }
+    qvrFrame = f;
+    frame = f;
+  } catch (...) {
+    platform->destroyFloatingWindow(window);
+    window = nullptr;
+    throw;
   }
-  qvrFrame = f;
-  frame = f;
 }
 
 CAuxilaryWindowLinux::~CAuxilaryWindowLinux() {

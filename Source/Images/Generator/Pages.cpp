@@ -216,7 +216,7 @@ void DrawMainBackground(Canvas& c) {
   KnobBody(c, 477, 363, kSmallKnob);
   KnobBody(c, 536, 363, kSmallKnob);
   Title(c, 592, 331, "MOD");
-  Title(c, 664, 331, "QUALITY");
+  Title(c, 724, 331, "QUALITY", kRight);
   Panel(c, {592, 336, 724, 446});
   c.line(661.5, 344, 661.5, 438, kPanelEdge);
   Name(c, 630, 357, "DEPTH", kCentre, type::kSmallSize);

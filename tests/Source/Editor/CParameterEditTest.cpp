@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "AllocationCounter.h"
 #include "CHorizontalSliderEx.h"
 #include "CKnobEx.h"
 #include "CMultiHandleFader.h"
@@ -445,6 +446,45 @@ TEST(ParameterEditWithoutEffect, OnlyStoresTheTagAndChangesNothing) {
   }
   EXPECT_TRUE(platform.getFloatingWindows().empty());
   EXPECT_EQ(CBaseObject::getLiveObjectCount(), live);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of making the panel fails once in turn: the failure
+// passes on and nothing made so far stays behind or is released twice.
+TEST(ParameterEditAllocation, AFailureWhileMakingThePanelLeavesNothing) {
+  HeadlessPlatform platform;
+  ScopedPlatform guard(&platform);
+  fxtest::Host::reset();
+  auto effect = std::make_unique<NRV_vst>(&fxtest::Host::callback);
+  AEffGUIEditor* editor = dynamic_cast<AEffGUIEditor*>(effect->getEditor());
+  const int64_t live = CBaseObject::getLiveObjectCount();
+  int failures = 0;
+  for (std::size_t nth = 1; nth < 100000; ++nth) {
+    CParameterEdit* panel = nullptr;
+    bool failed = false;
+    try {
+      qvtest::ScopedAllocationFailure failure(nth);
+      panel = CParameterEdit::Create(editor, nullptr);
+      failed = failure.failed();
+    } catch (std::bad_alloc const&) {
+      failed = true;
+    }
+    if (panel) {
+      // Allocations whose failure the toolkit absorbs (an image it could not
+      // read is an empty image) still give a panel.
+      EXPECT_NE(panel->getFrame(), nullptr);
+      delete panel;
+    }
+    EXPECT_TRUE(platform.getFloatingWindows().empty()) << nth;
+    EXPECT_EQ(platform.getOpenFrameCount(), 0u) << nth;
+    EXPECT_EQ(CBaseObject::getLiveObjectCount(), live) << nth;
+    if (!failed) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 20) << "the panel makes many objects";
 }
 
 }  // namespace

@@ -35,9 +35,6 @@ namespace Images = Quenvale::Images;
 using namespace Quenvale::NRV_Reverb;
 using Quenvale::GUI::CInfoDisplay;
 
-CCoord W(CBitmap* b) { return b ? b->getWidth() : 0; }
-CCoord H(CBitmap* b) { return b ? b->getHeight() : 0; }
-
 // The images' sizes, as the editor loads them.
 struct ImageSize {
   CCoord w, h;
@@ -57,8 +54,6 @@ struct Slot {
   char const* type;
   std::function<CRect()> place;
 };
-
-CRect Fixed(CCoord l, CCoord t, CCoord r, CCoord b) { return CRect(l, t, r, b); }
 
 std::vector<Slot> const& Slots() {
   static std::vector<Slot> const slots = [] {
@@ -171,7 +166,9 @@ TEST_F(MainPage, EveryControlLiesInItsPlaceAndDrawsThere) {
     // The two menus draw nothing of their own (no-draw style): the page's
     // picture of them shows through.
     if (s.tag == kRevType || s.tag == kTagPresetMenu) {
-      if (c->isTypeOf("CParamDisplay")) EXPECT_NE(static_cast<CParamDisplay*>(c)->getStyle() & kNoDrawStyle, 0);
+      if (c->isTypeOf("CParamDisplay")) {
+        EXPECT_NE(static_cast<CParamDisplay*>(c)->getStyle() & kNoDrawStyle, 0);
+      }
       EXPECT_EQ(with, without);
     } else {
       EXPECT_NE(with, without) << "nothing of the control is drawn at its place";

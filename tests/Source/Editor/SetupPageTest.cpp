@@ -40,11 +40,12 @@ TEST_F(SetupPage, ControlsAndTheirOrderOnThePage) {
   for (long t : {183, 143, 142}) expected.push_back(t);
   EXPECT_EQ(expected, tags);
 
-  // The main page lists the page buttons too: main first, then setup.
+  // The main page lists the page buttons too, after its 49 controls: main
+  // first, then setup.
   CViewContainer* main = editor()->getMainPage();
-  ASSERT_EQ(2, main->getNbViews());
-  EXPECT_EQ(143, static_cast<CControl*>(main->getView(0))->getTag());
-  EXPECT_EQ(142, static_cast<CControl*>(main->getView(1))->getTag());
+  ASSERT_EQ(51, main->getNbViews());
+  EXPECT_EQ(143, static_cast<CControl*>(main->getView(49))->getTag());
+  EXPECT_EQ(142, static_cast<CControl*>(main->getView(50))->getTag());
 
   auto* version = dynamic_cast<Quenvale::GUI::CLabel*>(s[SETUPCONTROLS::kVersionLabel]);
   ASSERT_NE(nullptr, version);
