@@ -4,6 +4,7 @@
 // is made. The unit is made in this process on the adapter's own entry.
 #include "AllocationCounter.h"
 #include "HeadlessPlatform.h"
+#include "CPreference.h"
 #include "HostEnvironment.h"
 #include "NRV_vst.h"
 #include "QVRAUCocoaView.h"
@@ -274,15 +275,45 @@ namespace {
 
 // The same with the product's editor opening into the view: whichever
 // allocation fails, the host gets a view that holds an open editor or no
-// view and an empty user field. (Disabled while the editor's open still
-// leaks what it made when an allocation fails inside it: the panel's and
-// the preset menu's parts, seen under LeakSanitizer.)
-TEST(QVRAUViewFactory, DISABLED_AllocationFailuresWhileTheEditorOpensIntoAViewLeaveNoHalfState) {
+// view and an empty user field, and nothing stays behind (checked under
+// LeakSanitizer). The preference store's reload, which the editor's open
+// starts with, is left out: its XML reader is not made to survive a failed
+// allocation.
+TEST(QVRAUViewFactory, AllocationFailuresWhileTheEditorOpensIntoAViewLeaveNoHalfState) {
   Unit u;
   FactoryRef factory;
+  // A first view leaves what the editor keeps once made (fonts, images).
+  NSView* first = factory->uiViewForAudioUnit(u.unit(), NSSize{});
+  ASSERT_NE(first, nullptr);
+  first->release();
+  // The factory's own allocations before the editor's open ...
+  std::size_t own = 0;
+  {
+    FakeEditor fake;
+    fake.rectangle = ERect{0, 0, 100, 100};
+    EditorSwap swap(u.effect(), fake);
+    NSView* view = nullptr;
+    {
+      qvtest::ScopedAllocationCounter counter;
+      view = factory->uiViewForAudioUnit(u.unit(), NSSize{});
+      own = counter.count();
+    }
+    ASSERT_NE(view, nullptr);
+    view->release();
+  }
+  // ... then the reload and the preferences the editor reads.
+  std::size_t reload = 0;
+  {
+    qvtest::ScopedAllocationCounter counter;
+    Quenvale::Persistence::CPreference::Instance().forceReload();
+    reload = counter.count() + 16;  // and the preference reads of the open, with some room
+  }
+
   bool sawFailure = true;
+  int refused = 0;
   std::size_t nth = 1;
-  for (; sawFailure && nth < 20000; nth += 7) {
+  for (; sawFailure && nth < 40000; ++nth) {
+    if (nth > own && nth <= own + reload) continue;
     NSView* view = nullptr;
     {
       qvtest::ScopedAllocationFailure failure(nth);
@@ -293,11 +324,19 @@ TEST(QVRAUViewFactory, DISABLED_AllocationFailuresWhileTheEditorOpensIntoAViewLe
       ASSERT_NE(u.userField(), nullptr) << "allocation " << nth;
       EXPECT_TRUE(u.effect()->getEditor()->isOpen()) << "allocation " << nth;
       view->release();
+    } else {
+      ++refused;
     }
     ASSERT_EQ(u.userField(), nullptr) << "allocation " << nth;
   }
   EXPECT_FALSE(sawFailure) << "more allocations than the sweep tries";
-  EXPECT_GT(nth, 8u);
+  {
+    NSView* view = factory->uiViewForAudioUnit(u.unit(), NSSize{});
+    EXPECT_NE(view, nullptr) << "after the sweep";
+    if (view) view->release();
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(nth, own + reload);
 }
 
 }  // namespace
