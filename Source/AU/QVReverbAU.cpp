@@ -3,6 +3,7 @@
 #include "CFBundle.h"
 #include "NRV_vst.h"
 #include "ParameterTable.h"
+#include "QVRAUCocoaView.h"
 #include "QVRAUViewHandle.h"
 
 #include <algorithm>
@@ -138,6 +139,9 @@ QVReverbAU::QVReverbAU(ComponentInstance inComponentInstance)
 }
 
 QVReverbAU::~QVReverbAU() {
+  // A view that still shows the editor loses it before the effect goes, and
+  // every view and factory of this unit forgets the unit.
+  QVRAUUnitLink::UnitWillDispose(GetComponentInstance(), mEffect);
   if (mEffect) {
     mEffect->close();
     delete mEffect;

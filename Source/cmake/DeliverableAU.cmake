@@ -1,7 +1,8 @@
 # The Audio Unit adapter and the Audio Unit deliverable QVR_AU.
 #
 # qv_au_adapter: QVReverbAU on the Audio Unit base layer, over the effect
-# core; linked into the deliverable and into the adapter's own tests.
+# core, with its view and view factory (QVRAUCocoaView); linked into the
+# deliverable and into the adapter's own tests.
 #
 # QVR_AU: a loadable module laid out as a bundle folder
 #   <build>/au/QVR_AU.component/Contents/Info.plist
@@ -20,9 +21,11 @@ math(EXPR QV_AU_VERSION_NUMBER "${QV_AU_VERSION_HEX}" OUTPUT_FORMAT DECIMAL)
 # Per-build class-name suffix of the view classes: the bundle identifier
 # without its dots, then the Audio Unit version.
 string(REPLACE "." "" _qv_au_identifier_plain "${QV_BUNDLE_IDENTIFIER}")
-set(QV_AU_CLASS_SUFFIX "${_qv_au_identifier_plain}${QV_AU_VERSION_HEX}")
+set(QV_AU_CLASS_SUFFIX "${_qv_au_identifier_plain}${QV_AU_VERSION_HEX}" CACHE INTERNAL "The view classes' name suffix")
 
-add_library(qv_au_adapter STATIC ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVReverbAU.cpp)
+add_library(qv_au_adapter STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVRAUCocoaView.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVReverbAU.cpp)
 target_include_directories(qv_au_adapter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/AU)
 target_link_libraries(qv_au_adapter PUBLIC qv_core qv_platform_au)
 target_compile_definitions(qv_au_adapter PUBLIC

@@ -2,6 +2,7 @@
 // dispatcher that creates the component on open and deletes it on close.
 #pragma once
 
+#include "AUCocoaUI.h"
 #include "AudioUnitTypes.h"
 
 #include <new>
@@ -50,7 +51,8 @@ inline Float32 F32Arg(const ComponentParameters* p, int i) {
 
 // The component's entry: open constructs a T for the instance and stores it
 // as the instance's storage; close deletes it; every other selector goes to
-// T::ComponentEntryDispatch. No exception leaves the entry: a failed
+// T::ComponentEntryDispatch; the class runtime's selector is answered
+// without an instance (AUCocoaUI.h). No exception leaves the entry: a failed
 // allocation answers memFullErr, a thrown OSStatus that status, anything
 // else -1.
 template <class T>
@@ -89,6 +91,8 @@ class ComponentEntryPoint {
           delete obj;
           return noErr;
         }
+        case kComponentCocoaClassNamedSelect:
+          return AUCocoaDispatchClassNamed(params);
         case kComponentCanDoSelect:
           if (qvau_detail::ArgCount(params) < 1) return kAudio_ParamError;
           return T::CanDoSelector(SInt16(params->params[0])) ? 1 : 0;
