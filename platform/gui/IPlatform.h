@@ -98,6 +98,11 @@ class IPlatform {
   // paths are UTF-8.
   virtual bool runFileSelector(const FileSelectorRequest& request, CFrame* frame,
                                std::vector<std::string>& chosen) = 0;
+  // One turn of a window system's run loop on the user-interface thread:
+  // its events, due timers and handed-over work. The plug-in base calls it
+  // at every host idle; the headless back end has nothing to do there (its
+  // clock moves only when a test advances it).
+  virtual void turnRunLoop() {}
 };
 
 // The platform in use; the headless one unless another was installed.

@@ -1,0 +1,484 @@
+// The window back end seen from a host: the X11 test host opens the test
+// plug-in's editor in a top-level window on the test's X server and drives
+// it with synthetic input.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <xcb/res.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "AllocationCounter.h"
+#include "HeadlessPlatform.h"
+#include "TestEditorPlugin.h"
+#include "X11Host.h"
+#include "X11Platform.h"
+#include "XTestDriver.h"
+
+namespace {
+
+using qvx11host::Display;
+using qvx11host::HostEvent;
+using qvx11host::Plugin;
+using namespace x11test;
+
+std::string moduleLog() {
+  void* h = dlopen(QV_X11_TEST_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return "";
+  auto f = reinterpret_cast<const char* (*)()>(dlsym(h, "qvX11TestEditorLog"));
+  std::string log = f ? f() : "";
+  dlclose(h);
+  return log;
+}
+
+void clearModuleLog() {
+  void* h = dlopen(QV_X11_TEST_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return;
+  if (auto f = reinterpret_cast<void (*)()>(dlsym(h, "qvX11TestEditorClearLog"))) f();
+  dlclose(h);
+}
+
+// Idles the plug-in at about 100 Hz until done answers true or ms pass.
+bool idleUntil(Plugin& plugin, const std::function<bool()>& done, int ms = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    plugin.idle(1, 10);
+    if (done()) return true;
+  }
+  return done();
+}
+
+void idleFor(Plugin& plugin, int ms) {
+  idleUntil(plugin, [] { return false; }, ms);
+}
+
+class X11BackEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.ok()) << "no X server (DISPLAY)";
+    ASSERT_TRUE(input.ok());
+    clearModuleLog();
+  }
+  // Root position of a point of the editor opened at (hostX, hostY).
+  void at(int x, int y) { input.moveTo(hostX + x, hostY + y); }
+
+  Display display;
+  XTestDriver input;
+  int hostX = 0, hostY = 0;
+};
+
+// The headless rendering of the same editor, 0x00RRGGBB.
+std::vector<uint32_t> headlessPixels() {
+  TestEffect effect(nullptr);
+  int parent = 0;
+  AEffEditor* editor = effect.getEditor();
+  std::vector<uint32_t> pixels;
+  if (!editor->open(&parent)) return pixels;
+  auto* gui = static_cast<AEffGUIEditor*>(editor);
+  gui->getFrame()->idle();
+  VSTGUI::HeadlessFrame* frame = VSTGUI::HeadlessPlatform::getHeadlessFrame(gui->getFrame());
+  for (int y = 0; y < kEditorHeight; ++y)
+    for (int x = 0; x < kEditorWidth; ++x) pixels.push_back(frame ? frame->getPixel(x, y) & 0xFFFFFF : 0);
+  editor->close();
+  return pixels;
+}
+
+TEST_F(X11BackEnd, EditorIsAChildWindowAtTheFrameSizeAndDrawsTheHeadlessPixels) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.ok()) << plugin.error();
+  int w = 0, h = 0;
+  ASSERT_TRUE(plugin.editorRect(w, h));
+  EXPECT_EQ(kEditorWidth, w);
+  EXPECT_EQ(kEditorHeight, h);
+  ASSERT_TRUE(plugin.openEditor());
+  ASSERT_TRUE(plugin.editorRect(w, h));
+  EXPECT_EQ(kEditorWidth, w);
+  EXPECT_EQ(kEditorHeight, h);
+  EXPECT_EQ(1u, display.countDescendants(plugin.hostWindow()));
+  idleFor(plugin, 200);
+
+  const std::vector<uint32_t> expected = headlessPixels();
+  const std::vector<uint32_t> shown = display.readPixels(plugin.hostWindow(), kEditorWidth, kEditorHeight);
+  ASSERT_EQ(expected.size(), shown.size());
+  size_t different = 0;
+  for (size_t i = 0; i < shown.size(); ++i) different += shown[i] != expected[i];
+  EXPECT_EQ(0u, different) << "of " << shown.size() << " pixels";
+  // The background and the probe's colour, as the editor paints them.
+  EXPECT_EQ(0xDBD5CCu, shown[5 * kEditorWidth + 5]);
+  EXPECT_EQ(0x285A8Cu, shown[(kProbeTop + 5) * kEditorWidth + kProbeLeft + 5]);
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, ButtonsModifiersDoubleClicksWheelsAndHoverReachTheViews) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  const int px = kProbeLeft + 30, py = kProbeTop + 20;
+  at(px, py);
+  input.click(1);
+  idleFor(plugin, 30);
+  at(px + 30, py);  // far enough that the next press is no double-click
+  input.click(3);
+  idleFor(plugin, 30);
+  input.keyDown(XKB_KEY_Shift_L);
+  input.click(2);
+  input.keyUp(XKB_KEY_Shift_L);
+  idleFor(plugin, 30);
+  at(px + 60, py);
+  input.keyDown(XKB_KEY_Control_L);
+  input.keyDown(XKB_KEY_Alt_L);
+  input.click(1);
+  input.keyUp(XKB_KEY_Alt_L);
+  input.keyUp(XKB_KEY_Control_L);
+  idleFor(plugin, 500);  // longer than a double-click
+  at(px + 100, py);
+  input.click(1);
+  input.click(1);  // a double-click
+  idleFor(plugin, 30);
+  input.click(4);  // wheel up
+  input.click(5);  // wheel down
+  input.click(6);  // wheel left
+  input.keyDown(XKB_KEY_Shift_L);
+  input.click(7);  // wheel right, with Shift
+  input.keyUp(XKB_KEY_Shift_L);
+  input.press(1);
+  at(px + 110, py + 5);  // a drag
+  input.release(1);
+  at(kKnobLeft + 30, kKnobTop + 30);  // onto the knob and off it again
+  idleFor(plugin, 30);
+  at(px, py);
+  idleFor(plugin, 100);
+  EXPECT_EQ(
+      "down 0x2\n"
+      "down 0x8\n"
+      "down 0x14\n"
+      "down 0x62\n"
+      "down 0x2\n"
+      "down 0x402\n"
+      "wheel y 1 0x0\n"
+      "wheel y -1 0x0\n"
+      "wheel x 1 0x0\n"
+      "wheel x -1 0x10\n"
+      "down 0x2\n"
+      "drag 0x2\n"
+      "enter knob\n"
+      "exit knob\n",
+      moduleLog());
+  plugin.closeEditor();
+}
+
+// The begin / value... / end order of one parameter's gesture.
+void expectGesture(const std::vector<HostEvent>& events, int index) {
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(43, events.front().opcode);
+  EXPECT_EQ(index, events.front().index);
+  EXPECT_EQ(44, events.back().opcode);
+  EXPECT_EQ(index, events.back().index);
+  for (size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(0, events[i].opcode);
+    EXPECT_EQ(index, events[i].index);
+  }
+}
+
+TEST_F(X11BackEnd, DraggingKnobAndSliderAutomatesInBeginValueEndOrder) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  plugin.dispatch(effSetEditKnobMode, 0, VSTGUI::kLinearMode);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  const float knobBefore = plugin.getParameter(0);
+  at(kKnobLeft + 30, kKnobTop + 40);
+  input.press(1);
+  idleFor(plugin, 20);
+  for (int dy = 5; dy <= 30; dy += 5) {
+    at(kKnobLeft + 30, kKnobTop + 40 - dy);
+    idleFor(plugin, 20);
+  }
+  input.release(1);
+  idleFor(plugin, 50);
+  EXPECT_GT(plugin.getParameter(0), knobBefore);
+  expectGesture(plugin.events(), 0);
+  EXPECT_FLOAT_EQ(plugin.getParameter(0), plugin.events()[plugin.events().size() - 2].value);
+
+  plugin.clearEvents();
+  const float sliderBefore = plugin.getParameter(1);
+  at(kSliderLeft + 100, kSliderTop + 10);
+  input.press(1);
+  idleFor(plugin, 20);
+  for (int dx = 10; dx <= 60; dx += 10) {
+    at(kSliderLeft + 100 + dx, kSliderTop + 10);
+    idleFor(plugin, 20);
+  }
+  input.release(1);
+  idleFor(plugin, 50);
+  EXPECT_GT(plugin.getParameter(1), sliderBefore);
+  expectGesture(plugin.events(), 1);
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, TypingInTheTextFieldRenamesTheProgram) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  ASSERT_EQ("Init", plugin.programName());
+  at(kTextLeft + 50, kTextTop + 10);
+  input.click(1);
+  idleFor(plugin, 50);
+  for (int i = 0; i < 4; ++i) input.key(XKB_KEY_BackSpace);
+  input.type("Hall 7!");
+  input.key(XKB_KEY_Return);
+  EXPECT_TRUE(idleUntil(plugin, [&] { return plugin.programName() == "Hall 7!"; }));
+  EXPECT_EQ("Hall 7!", plugin.programName());
+  plugin.closeEditor();
+}
+
+// Runs the steps on a thread of their own (the menu is modal in the
+// editor's thread, which only idles meanwhile).
+void withHands(Plugin& plugin, const std::function<void(Display&, XTestDriver&)>& steps) {
+  std::atomic<bool> done{false};
+  std::thread hands([&] {
+    Display own;
+    XTestDriver input;
+    steps(own, input);
+    done = true;
+  });
+  idleUntil(plugin, [&] { return done.load(); }, 15000);
+  hands.join();
+}
+
+bool waitForMenus(Display& d, size_t count, std::vector<Display::Rect>* menus = nullptr) {
+  for (int i = 0; i < 300; ++i) {
+    std::vector<Display::Rect> found = d.overrideRedirectWindows();
+    if (found.size() == count) {
+      if (menus) *menus = found;
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Centre of entry `index` of a menu whose entries before it include
+// `separators` separators.
+int entryY(const Display::Rect& menu, int index, int separators = 0) {
+  return menu.y + VSTGUI::X11::kMenuPadding + (index - separators) * VSTGUI::X11::kMenuItemHeight +
+         separators * VSTGUI::X11::kMenuSeparatorHeight + VSTGUI::X11::kMenuItemHeight / 2;
+}
+
+TEST_F(X11BackEnd, MenuChoosesFromACascadingSubmenuWithTheMouse) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  bool opened = false, cascaded = false, closed = false;
+  withHands(plugin, [&](Display& d, XTestDriver& hands) {
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    std::vector<Display::Rect> menus;
+    opened = waitForMenus(d, 1, &menus);
+    if (!opened) return;
+    hands.moveTo(menus[0].x + 30, entryY(menus[0], 3, 1));  // "Halls"
+    cascaded = waitForMenus(d, 2, &menus);
+    if (!cascaded) return;
+    const Display::Rect sub = menus[1].x > menus[0].x ? menus[1] : menus[0];
+    hands.moveTo(sub.x + 30, entryY(sub, 0));  // "Hall A"
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    hands.click(1);
+    closed = waitForMenus(d, 0);
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(cascaded);
+  EXPECT_TRUE(closed);
+  idleFor(plugin, 50);
+  EXPECT_EQ("menu Hall A\n", moduleLog());
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, MenuFollowsTheKeyboardAndIsDismissedByEscapeOrAClickOutside) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  bool steps[6] = {};
+  withHands(plugin, [&](Display& d, XTestDriver& hands) {
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    steps[0] = waitForMenus(d, 1);
+    hands.key(XKB_KEY_Escape);
+    steps[1] = waitForMenus(d, 0);
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    steps[2] = waitForMenus(d, 1);
+    hands.moveTo(900, 700);
+    hands.click(1);
+    steps[3] = waitForMenus(d, 0);
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    steps[4] = waitForMenus(d, 1);
+    hands.key(XKB_KEY_Down);
+    hands.key(XKB_KEY_Down);
+    hands.key(XKB_KEY_Return);
+    steps[5] = waitForMenus(d, 0);
+  });
+  for (bool s : steps) EXPECT_TRUE(s);
+  idleFor(plugin, 50);
+  EXPECT_EQ("menu Large\n", moduleLog());
+  plugin.closeEditor();
+}
+
+// Windows and pixmaps the X server holds for the client that owns window.
+struct ClientResources {
+  long windows = -1, pixmaps = -1, clients = -1;
+};
+
+ClientResources resourcesOf(Display& d, xcb_window_t window) {
+  ClientResources r;
+  xcb_connection_t* c = d.connection();
+  xcb_res_query_clients_reply_t* clients = xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr);
+  if (!clients) return r;
+  r.clients = xcb_res_query_clients_clients_length(clients);
+  uint32_t base = 0;
+  for (auto it = xcb_res_query_clients_clients_iterator(clients); it.rem; xcb_res_client_next(&it))
+    if (window && (window & ~it.data->resource_mask) == it.data->resource_base) base = it.data->resource_base;
+  std::free(clients);
+  if (!base) return r;
+  xcb_res_query_client_resources_reply_t* res =
+      xcb_res_query_client_resources_reply(c, xcb_res_query_client_resources(c, base), nullptr);
+  if (!res) return r;
+  r.windows = r.pixmaps = 0;
+  for (auto it = xcb_res_query_client_resources_types_iterator(res); it.rem; xcb_res_type_next(&it)) {
+    xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->resource_type), nullptr);
+    if (name) {
+      const std::string n(xcb_get_atom_name_name(name), static_cast<size_t>(xcb_get_atom_name_name_length(name)));
+      if (n == "WINDOW") r.windows = it.data->count;
+      if (n == "PIXMAP") r.pixmaps = it.data->count;
+      std::free(name);
+    }
+  }
+  std::free(res);
+  return r;
+}
+
+xcb_window_t editorWindowOf(Display& d, xcb_window_t host) {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(d.connection(), xcb_query_tree(d.connection(), host), nullptr);
+  xcb_window_t child = 0;
+  if (tree && xcb_query_tree_children_length(tree) > 0) child = xcb_query_tree_children(tree)[0];
+  std::free(tree);
+  return child;
+}
+
+TEST_F(X11BackEnd, OpeningAndClosingFiftyTimesLeavesNoWindowPixmapOrConnection) {
+  const size_t rootWindows = display.countDescendants(display.screen()->root);
+  const long clients = resourcesOf(display, 0).clients;
+  Plugin other(QV_X11_TEST_PLUGIN, display);
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(plugin.openEditor()) << i;
+    plugin.idle(2, 5);
+    plugin.closeEditor();
+  }
+  EXPECT_EQ(rootWindows, display.countDescendants(display.screen()->root));
+  EXPECT_EQ(clients, resourcesOf(display, 0).clients) << "the back end's connection closes with its last frame";
+
+  // With another editor open the connection stays; what one editor makes
+  // it takes along again.
+  ASSERT_TRUE(other.openEditor(400, 0));
+  other.idle(3, 5);
+  const ClientResources before = resourcesOf(display, editorWindowOf(display, other.hostWindow()));
+  ASSERT_GE(before.windows, 1);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(plugin.openEditor()) << i;
+    plugin.idle(2, 5);
+    plugin.closeEditor();
+  }
+  other.idle(2, 5);
+  const ClientResources after = resourcesOf(display, editorWindowOf(display, other.hostWindow()));
+  EXPECT_EQ(before.windows, after.windows);
+  EXPECT_EQ(before.pixmaps, after.pixmaps);
+  other.closeEditor();
+}
+
+TEST_F(X11BackEnd, TwoInstancesShowAndReactAtOnce) {
+  Plugin a(QV_X11_TEST_PLUGIN, display);
+  Plugin b(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(a.openEditor(0, 0));
+  ASSERT_TRUE(b.openEditor(0, 300));
+  idleFor(a, 100);
+  idleFor(b, 100);
+  for (Plugin* p : {&a, &b}) {
+    const std::vector<uint32_t> px = display.readPixels(p->hostWindow(), kEditorWidth, kEditorHeight);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(0xDBD5CCu, px[5 * kEditorWidth + 5]);
+  }
+  input.moveTo(kProbeLeft + 10, kProbeTop + 10);
+  input.click(1);
+  idleFor(a, 30);
+  input.moveTo(kProbeLeft + 200, 300 + kProbeTop + 10);
+  input.click(3);
+  idleFor(b, 30);
+  EXPECT_EQ("down 0x2\ndown 0x8\n", moduleLog());
+  a.closeEditor();
+  // The other editor goes on alone.
+  input.moveTo(kProbeLeft + 10, 300 + kProbeTop + 10);
+  input.click(1);
+  idleFor(b, 30);
+  EXPECT_EQ("down 0x2\ndown 0x8\ndown 0x2\n", moduleLog());
+  b.closeEditor();
+}
+
+TEST_F(X11BackEnd, ParentDestroyedBeforeCloseEndsCleanly) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 50);
+  plugin.destroyHostWindow();
+  idleFor(plugin, 50);
+  plugin.dispatch(effEditClose);
+  // And the editor opens again afterwards.
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  const std::vector<uint32_t> px = display.readPixels(plugin.hostWindow(), kEditorWidth, kEditorHeight);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(0xDBD5CCu, px[5 * kEditorWidth + 5]);
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, AParentThatIsNoWindowOrAMissingDisplayFailsTheOpenCleanly) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  EXPECT_EQ(0, plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x1FFFFF00})));
+  plugin.dispatch(effEditClose);
+  const std::string saved = std::getenv("DISPLAY");
+  setenv("DISPLAY", ":97", 1);
+  const xcb_window_t host = display.createWindow(0, 0, 50, 50, "host");
+  EXPECT_EQ(0, plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{host})));
+  plugin.dispatch(effEditClose);
+  setenv("DISPLAY", saved.c_str(), 1);
+  display.destroyWindow(host);
+  ASSERT_TRUE(plugin.openEditor());
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, TheAudioThreadDoesNotAllocateWhileTheEditorIdles) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  std::atomic<bool> stop{false};
+  size_t allocations = 1;
+  std::thread audio([&] {
+    std::vector<float> l(64, 0.5f), r(64, 0.5f), ol(64), orr(64);
+    float* in[] = {l.data(), r.data()};
+    float* out[] = {ol.data(), orr.data()};
+    qvtest::ScopedAllocationCounter counter;
+    while (!stop) plugin.effect()->processReplacing(plugin.effect(), in, out, 64);
+    allocations = counter.count();
+  });
+  for (int i = 0; i < 10; ++i) {
+    at(kProbeLeft + 10 + i * 10, kProbeTop + 10);
+    idleFor(plugin, 20);
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(0u, allocations);
+  plugin.closeEditor();
+}
+
+}  // namespace
