@@ -2,11 +2,10 @@
 // effect makes into it. Every call is skipped while there is no editor.
 #include "NRV_vst.h"
 
+#include "NRVEditor.h"
 #include "aeffeditor.h"
 
-void NRV_vst::CreateEditor() {
-  // The product's editor joins here: AttachEditor(new NRVEditor(this)).
-}
+void NRV_vst::CreateEditor() { AttachEditor(new Quenvale::NRV_Reverb::NRVEditor(this)); }
 
 void NRV_vst::DeleteEditor() {
   AEffEditor* editor = getEditor();

@@ -1,8 +1,10 @@
 // An image made from an integer resource identifier N, found as the file
-// "bmp%05d.png" (N with five digits) in the resource folder. A missing or
-// unreadable image is an empty image of 0 by 0 pixels that draws nothing.
+// "bmp%05d.png" (N with five digits) in the resource folder, or else among
+// the PNG images compiled into the program. A missing or unreadable image is
+// an empty image of 0 by 0 pixels that draws nothing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "CBaseObject.h"
@@ -48,9 +50,18 @@ class CBitmap : public CBaseObject {
   static void setResourceFolder(const std::string& folder);
   static std::string getResourceFolder();
   // The file a resource identifier names: "bmp%05d.png" in the resource folder.
+  // An empty folder names no file: only compiled images are found.
   static std::string resourcePath(int32_t id);
 
+  // Images compiled into the program: the lookup answers the PNG bytes of an
+  // identifier (false when it has none). Used when the resource folder has
+  // no readable file for the identifier. Null removes the lookup.
+  typedef bool (*CompiledResourceLookup)(int32_t id, const unsigned char** data, std::size_t* size);
+  static void setCompiledResources(CompiledResourceLookup lookup);
+
  private:
+  bool loadSurface(_cairo_surface* surface);
+
   CResourceDescription description_;
   _cairo_surface* surface_ = nullptr;
   CCoord width_ = 0;

@@ -578,7 +578,9 @@ TEST(EffectConstruction, StartsWithProgramZeroAndNoEngine) {
   NRV_vst effect(&Host::callback);
   EXPECT_EQ(0, effect.getProgram());
   EXPECT_EQ("Init Programm", effect.getProgramName());
-  EXPECT_EQ(nullptr, effect.getEditor());  // no editor yet: its calls are skipped
+  // The effect makes its one editor and tells the host it has one.
+  EXPECT_NE(nullptr, effect.getEditor());
+  EXPECT_NE(0, effect.getAeffect()->flags & effFlagsHasEditor);
   effect.setParameter(kDecay, 0.7f);
   effect.setProgramName(std::string("x"));
   EXPECT_EQ(0.7f, effect.getParameter(kDecay));

@@ -128,8 +128,8 @@ TEST_F(VstDeliverable, TheRecordCarriesTheEffectsIdentity) {
   EXPECT_EQ(24, e->numParams);
   EXPECT_EQ(2, e->numInputs);
   EXPECT_EQ(2, e->numOutputs);
-  // Replacing processing and programs as chunks; no editor yet.
-  EXPECT_EQ(effFlagsCanReplacing | effFlagsProgramChunks, e->flags);
+  // Replacing processing, programs as chunks and an editor.
+  EXPECT_EQ(effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks, e->flags);
   EXPECT_NE(nullptr, e->dispatcher);
   EXPECT_NE(nullptr, e->process);
   EXPECT_NE(nullptr, e->processReplacing);

@@ -1,0 +1,333 @@
+// The editor object and its window lifecycle: construction, open and close,
+// the page switch and destruction.
+#include "NRVEditor.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <memory>
+#include <new>
+
+#include "AU/QVRAUViewHandle.h"
+#include "EditorImages.h"
+#include "ImageIds.h"
+
+namespace Quenvale {
+namespace NRV_Reverb {
+
+using namespace VSTGUI;
+using Quenvale::Persistence::CPreference;
+using Quenvale::Persistence::CPreferenceException;
+
+CColor kPresetNameEditBkgColor = MakeCColor(70, 63, 56, 255);
+char const InvalidFilenameCharacters[2] = {':', '/'};
+namespace {
+std::string const gInvalidFilenameCharacters(InvalidFilenameCharacters, sizeof InvalidFilenameCharacters);
+}
+char const* InvalidFilenameCharacterString = gInvalidFilenameCharacters.c_str();
+
+int const NRVEditor::kGlobalBitmapIds[kGlobalBitmapCount] = {
+    Images::kMainPageButton,  Images::kMainPageButtonActive, Images::kSetupPageButton,
+    Images::kSetupPageButtonActive, Images::kQuickSaveClean, Images::kQuickSaveDirty,
+    Images::kMainBackground,  Images::kSetupBackground,      Images::kBitDepth32,
+    Images::kBitDepth64,      Images::kDryKnobEnabled,       Images::kDryKnobDisabled,
+    Images::kWetKnobEnabled,  Images::kWetKnobDisabled,
+};
+
+namespace {
+
+// A preference read; false when the store cannot give it (missing key, no
+// file, or the store gone with the plug-in's unload).
+bool ReadPreference(int index, void* value) {
+  try {
+    return CPreference::Instance().GetPreference(index, value);
+  } catch (CPreferenceException const&) {
+    return false;
+  }
+}
+
+int ReadIntPreference(int index, int fallback) {
+  int value = fallback;
+  return ReadPreference(index, &value) ? value : fallback;
+}
+
+}  // namespace
+
+// ---- timer adapter
+
+NRVEditor_Timer_Adapter::~NRVEditor_Timer_Adapter() = default;
+
+CMessageResult NRVEditor_Timer_Adapter::notify(CBaseObject* /*sender*/, char const* /*message*/) {
+  if (editor) editor->idle();
+  return kMessageNotified;
+}
+
+// ---- construction and destruction
+
+NRVEditor::NRVEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
+  InstallEditorImages();
+  scalingPolicies.Create();
+  // The preset-folder walker joins here (made with its extension and file check).
+  std::unique_ptr<NRVEditor_Timer_Adapter, void (*)(CBaseObject*)> adapter(
+      new NRVEditor_Timer_Adapter(this), [](CBaseObject* o) { o->forget(); });
+  timer = new CVSTGUITimer(adapter.get(), kTimerFireTime, false);
+  timerAdapter = adapter.release();
+
+  mainControls.Clear();
+  setupControls.Clear();
+  globalControls.Clear();
+
+  auto* background = new CBitmap(CResourceDescription(Images::kMainBackground));
+  rect.top = 0;
+  rect.left = 0;
+  rect.bottom = static_cast<VstInt16>(background->getHeight());
+  rect.right = static_cast<VstInt16>(background->getWidth());
+  background->forget();
+
+  try {
+    CPreference::Instance().AddListener(this);
+  } catch (CPreferenceException const&) {
+  }
+}
+
+NRVEditor::~NRVEditor() {
+  if (editorOpen) close();
+  if (timer) timer->forget();
+  timer = nullptr;
+  if (timerAdapter) timerAdapter->forget();
+  timerAdapter = nullptr;
+  try {
+    CPreference::Instance().RemoveListener(this);
+  } catch (CPreferenceException const&) {
+  }
+  // The preset-folder walker is deleted here once it joins.
+  presetWalker = nullptr;
+  scalingPolicies.Destroy();
+}
+
+NRV_vst* NRVEditor::getNRVEffect() const { return dynamic_cast<NRV_vst*>(effect); }
+
+// ---- preferences
+
+void NRVEditor::SetPreferenceMembers() {
+  boost::filesystem::path user;
+  if (ReadPreference(Quenvale::Persistence::kPreferenceUserPath, &user)) {
+    boost::system::error_code error;
+    if (boost::filesystem::exists(user, error)) {
+      lastLoadFolder = user;
+      userFolder = user;
+    }
+  }
+  AEffGUIEditor::setKnobMode(ReadIntPreference(Quenvale::Persistence::kPreferenceKnobMode, kLinearMode));
+  levelMeterEnabled = ReadIntPreference(Quenvale::Persistence::kPreferenceLevelMeterEnable, 1) != 0;
+  flipShift = ReadIntPreference(Quenvale::Persistence::kPreferenceFlipShift, 0) != 0;
+}
+
+bool NRVEditor::setKnobMode(VstInt32 /*value*/) { return true; }
+
+// ---- open and close
+
+PlatformType NRVEditor::ChoosePlatformType() const {
+  if (GetEditorDeliverable() != EditorDeliverable::kAudioUnit) return kDefaultNative;
+  NRV_vst* fx = getNRVEffect();
+  if (!fx) return kDefaultNative;
+  AEffect* record = fx->getAeffect();
+  if (!record || !record->user) return kDefaultNative;
+  auto const* handle = static_cast<QVRAUViewHandle const*>(record->user);
+  return handle->platformType == kQVRAUViewPlatformType ? kNSView : kDefaultNative;
+}
+
+bool NRVEditor::open(void* parent) {
+  // A second open from a host closes the window it already has first.
+  if (editorOpen) close();
+  AEffGUIEditor::open(parent);
+  try {
+    CPreference::Instance().forceReload();
+  } catch (CPreferenceException const&) {
+  }
+  SetPreferenceMembers();
+
+  auto* newFrame = new Frame(CRect(0, 0, rect.right - rect.left, rect.bottom - rect.top), this);
+  frame = newFrame;
+  if (!newFrame->open(parent, ChoosePlatformType())) {
+    newFrame->forget();
+    frame = nullptr;
+    AEffEditor::close();
+    return false;
+  }
+
+  LoadGlobalBitmaps();
+  SetupControls();
+  SetupViewContainer();
+
+  // The parameter-entry panel joins here: parameterEdit = CParameterEdit::Create(this, parent).
+
+  bool const wheel = ReadIntPreference(Quenvale::Persistence::kPreferenceMouseWheelEnable, 1) != 0;
+  newFrame->setMouseWheelHandler(this);
+  newFrame->SetMouseWheelEnable(wheel);
+
+  OpenPage(kPageMain);
+  InvalidateFrame(frame);
+
+  // The preset menu and the preset-folder walker receive the factory and user
+  // folders and the current preset file here once they join.
+
+  frame->registerMouseObserver(this);
+  editorOpen = true;
+  timer->start();
+  return true;
+}
+
+void NRVEditor::close() {
+  if (!editorOpen) return;
+  editorOpen = false;
+  timer->stop();
+
+  // The parameter-entry panel is deleted here once it joins.
+  parameterEdit = nullptr;
+
+  ForgetGlobalBitmaps();
+  if (frame) {
+    frame->unregisterMouseObserver(this);
+    // The pages only list the controls, so nothing is released on the way;
+    // a control being dragged gets its release (and ends its edit) as it leaves.
+    frame->removeAll(false);
+    if (mainPage) mainPage->removeAll(false);
+    if (setupPage) setupPage->removeAll(false);
+    if (mainPage) mainPage->forget();
+    if (setupPage) setupPage->forget();
+    mainPage = nullptr;
+    setupPage = nullptr;
+  }
+  DeleteControls();
+  if (frame) {
+    CFrame* old = frame;
+    frame = nullptr;
+    old->close();
+  }
+  AEffGUIEditor::close();
+}
+
+void NRVEditor::DeleteControls() {
+  mainControls.Delete();
+  setupControls.Delete();
+  globalControls.Delete();
+  mainControls.Clear();
+  setupControls.Clear();
+  globalControls.Clear();
+}
+
+void NRVEditor::idle() {
+  if (!editorOpen) return;
+  AEffGUIEditor::idle();
+}
+
+// ---- pages
+
+void NRVEditor::OpenPage(int page) {
+  if (!frame) return;
+  if (page == kPageMain) {
+    if (mainPage) frame->addView(mainPage);
+    if (CControl* button = globalControls[GLOBALCONTROLS::kMainPageButton])
+      button->setBackground(globalBitmaps[kBmpMainPageButtonActive]);
+    currentPage = kPageMain;
+  } else if (page == kPageSetup) {
+    if (setupPage) frame->addView(setupPage);
+    if (CControl* button = globalControls[GLOBALCONTROLS::kSetupPageButton])
+      button->setBackground(globalBitmaps[kBmpSetupPageButtonActive]);
+    currentPage = kPageSetup;
+  }
+  frame->setDirty(true);
+}
+
+void NRVEditor::ClosePage() {
+  if (!frame || !editorOpen) return;
+  if (currentPage == kPageSetup) {
+    if (CControl* button = globalControls[GLOBALCONTROLS::kSetupPageButton])
+      button->setBackground(globalBitmaps[kBmpSetupPageButton]);
+    if (setupPage) frame->removeView(setupPage, false);
+  } else if (currentPage == kPageMain) {
+    if (CControl* button = globalControls[GLOBALCONTROLS::kMainPageButton])
+      button->setBackground(globalBitmaps[kBmpMainPageButton]);
+    if (mainPage) frame->removeView(mainPage, false);
+  }
+}
+
+// ---- images
+
+bool NRVEditor::LoadGlobalBitmaps() {
+  try {
+    for (int i = 0; i < kGlobalBitmapCount; ++i)
+      globalBitmaps[i] = new CBitmap(CResourceDescription(kGlobalBitmapIds[i]));
+  } catch (std::bad_alloc const&) {
+    ForgetGlobalBitmaps();
+    return false;
+  }
+  return true;
+}
+
+void NRVEditor::ForgetGlobalBitmaps() {
+  for (CBitmap*& b : globalBitmaps) {
+    if (b) b->forget();
+    b = nullptr;
+  }
+}
+
+// ---- dispatch (the page buttons; every other control joins with its part)
+
+void NRVEditor::valueChanged(CControl* control) {
+  if (!control) return;
+  switch (control->getTag()) {
+    case kTagMainPageButton:
+      if (currentPage != kPageMain) {
+        ClosePage();
+        OpenPage(kPageMain);
+      }
+      break;
+    case kTagSetupPageButton:
+      if (currentPage != kPageSetup) {
+        ClosePage();
+        OpenPage(kPageSetup);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+long NRVEditor::controlModifierClicked(CControl* /*control*/, CButtonState /*buttons*/) { return 0; }
+
+bool NRVEditor::HandleMouseWheel(CPoint const& where, CMouseWheelAxis const& axis, float const& distance,
+                                 CButtonState const& buttons) {
+  // Until the editor steps parameters itself, the controls under the pointer
+  // take the wheel as the toolkit frame gives it.
+  if (!frame) return false;
+  return frame->CFrame::onWheel(where, axis, distance, buttons);
+}
+
+void NRVEditor::ControlDoubleClick(CControl* /*control*/, int /*tag*/) {}
+
+void NRVEditor::PreferenceChanged(int /*index*/, void const* /*value*/) {}
+
+bool NRVEditor::isDampingChangedByEditControl() {
+  if (!frame) return false;
+  CView* focus = frame->getFocusView();
+  auto* control = dynamic_cast<CControl*>(focus);
+  if (!control) return false;
+  return control->getTag() == kTagCrossoverSlider || control->getTag() == kTagFrequencyDisplay;
+}
+
+void NRVEditor::setCurrentPath(boost::filesystem::path const& file) { currentPresetFile = file; }
+
+void NRVEditor::setParameter(VstInt32 /*index*/, float /*value*/) {}
+
+void NRVEditor::onMouseEntered(CView* /*view*/, CFrame* /*frame*/) {}
+
+void NRVEditor::onMouseExited(CView* /*view*/, CFrame* /*frame*/) {}
+
+void InvalidateFrame(CFrame* frame) {
+  if (!frame) return;
+  CRect size;
+  if (frame->getSize(&size)) frame->invalidRect(size);
+}
+
+}  // namespace NRV_Reverb
+}  // namespace Quenvale
