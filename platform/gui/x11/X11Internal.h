@@ -153,7 +153,7 @@ class MenuSession {
 
   X11Platform& platform_;
   COptionMenu* root_;
-  X11Frame* frame_;
+  xcb_window_t frameWindow_;
   std::vector<Level> levels_;
   PlatformMenuResult result_;
   bool done_ = false;

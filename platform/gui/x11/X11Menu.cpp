@@ -35,7 +35,7 @@ int entryHeight(CMenuItem* item) { return item->isSeparator() ? kMenuSeparatorHe
 }  // namespace
 
 MenuSession::MenuSession(X11Platform& platform, COptionMenu* menu, X11Frame* frame)
-    : platform_(platform), root_(menu), frame_(frame) {}
+    : platform_(platform), root_(menu), frameWindow_(frame->window()) {}
 
 MenuSession::~MenuSession() { closeLevelsAbove(0); }
 
@@ -354,7 +354,7 @@ bool MenuSession::handle(xcb_generic_event_t* event) {
 PlatformMenuResult MenuSession::run() {
   xcb_connection_t* c = platform_.connection();
   int x = 0, y = 0;
-  xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, frame_->window()), nullptr);
+  xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, frameWindow_), nullptr);
   if (pointer) {
     x = pointer->root_x;
     y = pointer->root_y;
@@ -379,7 +379,13 @@ PlatformMenuResult MenuSession::run() {
   xcb_grab_keyboard_reply_t* k = xcb_grab_keyboard_reply(
       c, xcb_grab_keyboard(c, 1, grab, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
   std::free(k);
-  while (!done_ && platform_.connectionUsable() && !frame_->isGone()) platform_.serviceModal(-1, 50, this);
+  // A timer's work may close the editor meanwhile: the frame is looked up
+  // by its window at every pass.
+  auto frameShown = [&] {
+    X11Frame* f = platform_.frameOfWindow(frameWindow_);
+    return f && !f->isGone();
+  };
+  while (!done_ && platform_.connectionUsable() && frameShown()) platform_.serviceModal(-1, 50, this);
   if (platform_.connectionUsable()) {
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
