@@ -1,5 +1,6 @@
 #include "X11Host.h"
 
+#include <cairo.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -73,6 +74,19 @@ std::vector<uint32_t> Display::readPixels(xcb_window_t window, int width, int he
   }
   std::free(image);
   return pixels;
+}
+
+bool Display::writePNG(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
+  if (pixels.size() != static_cast<size_t>(width) * height) return false;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(data + y * stride, &pixels[static_cast<size_t>(y) * width], static_cast<size_t>(width) * 4);
+  cairo_surface_mark_dirty(s);
+  const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
 }
 
 size_t Display::countDescendants(xcb_window_t window) {

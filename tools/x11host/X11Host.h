@@ -38,6 +38,8 @@ class Display {
   void destroyWindow(xcb_window_t window);
   // Pixels of a window (0x00RRGGBB), row by row; empty on failure.
   std::vector<uint32_t> readPixels(xcb_window_t window, int width, int height);
+  // Writes pixels of readPixels as a PNG file (for a person to look at).
+  static bool writePNG(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path);
   // Windows in window's tree below it (children, grandchildren...).
   size_t countDescendants(xcb_window_t window);
   // Mapped override-redirect windows on the root (the pop-up menus), in

@@ -285,6 +285,9 @@ TEST_F(X11BackEnd, MenuChoosesFromACascadingSubmenuWithTheMouse) {
     const Display::Rect sub = menus[1].x > menus[0].x ? menus[1] : menus[0];
     hands.moveTo(sub.x + 30, entryY(sub, 0));  // "Hall A"
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // QV_X11_SNAPSHOT names a PNG file that shows the open menus.
+    if (const char* snapshot = std::getenv("QV_X11_SNAPSHOT"))
+      Display::writePNG(d.readPixels(d.screen()->root, 480, 260), 480, 260, snapshot);
     hands.click(1);
     closed = waitForMenus(d, 0);
   });
