@@ -24,7 +24,9 @@ const char _QVR_MESSAGE_SavePreset1[] = "The preset file \"%STRING%\" could not 
 const char _QVR_MESSAGE_SavePreset2[] =
     "The preset could not be written completely to \"%STRING%\".";
 const char _QVR_MESSAGE_SavePreset3[] =
-    "The preset name \"%STRING%\" cannot be a file name: it may not contain ':' or '/'.";
+    "The name \"%STRING%\" cannot be a preset file's name: it may not be empty, \".\" or \"..\", "
+    "begin with '.' or contain ':', '/' or control characters.";
+const char _QVR_MESSAGE_SavePreset4[] = "A preset file \"%STRING%\" exists already. Replace it?";
 const char _QVR_MESSAGE_UserPath1[] = "The user folder \"%STRING%\" does not exist.";
 const char _QVR_MESSAGE_Persistence1[] =
     "The preference file \"%STRING%\" could not be read. It is left as it is, and settings "
@@ -53,7 +55,8 @@ const char* const messageString[QVR_MESSAGE_Count] = {
     _QVR_MESSAGE_UserPath1,           // 28
     _QVR_MESSAGE_Persistence1,        // 29
     _QVR_MESSAGE_Persistence2,        // 30
-    kUnused, kUnused, kUnused, kUnused,  // 31-34
+    _QVR_MESSAGE_SavePreset4,         // 31
+    kUnused, kUnused, kUnused,        // 32-34
 };
 
 }  // namespace

@@ -20,10 +20,11 @@ enum QVR_MESSAGE : int {
   QVR_MESSAGE_SavePresetCategory = 24,
   QVR_MESSAGE_SavePreset1 = 25,  // cannot be created; %STRING% = file name
   QVR_MESSAGE_SavePreset2 = 26,  // cannot be written completely; %STRING% = file name
-  QVR_MESSAGE_SavePreset3 = 27,  // name holds ':' or '/'; %STRING% = the name
+  QVR_MESSAGE_SavePreset3 = 27,  // the name cannot be a preset file's name; %STRING% = the name
   QVR_MESSAGE_UserPath1 = 28,    // folder does not exist; %STRING% = folder name
   QVR_MESSAGE_Persistence1 = 29, // preference file unreadable; %STRING% = file path
   QVR_MESSAGE_Persistence2 = 30, // a preference could not be stored
+  QVR_MESSAGE_SavePreset4 = 31,  // replace an existing preset file? %STRING% = file name
   QVR_MESSAGE_Count = 35,
 };
 
@@ -41,6 +42,7 @@ extern const char _QVR_MESSAGE_SavePresetCategory[];
 extern const char _QVR_MESSAGE_SavePreset1[];
 extern const char _QVR_MESSAGE_SavePreset2[];
 extern const char _QVR_MESSAGE_SavePreset3[];
+extern const char _QVR_MESSAGE_SavePreset4[];
 extern const char _QVR_MESSAGE_UserPath1[];
 extern const char _QVR_MESSAGE_Persistence1[];
 extern const char _QVR_MESSAGE_Persistence2[];

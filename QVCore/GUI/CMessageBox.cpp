@@ -8,13 +8,14 @@ namespace GUI {
 CMessageBox::CMessageBox(void* parent, const std::string& message, const std::string& header,
                          MESSAGEBOXSTYLE style, bool showNow)
     : header_(header), message_(message), style_(style), parent_(parent) {
-  (void)style_;
   (void)parent_;
   if (showNow) (void)Show();
 }
 
 int CMessageBox::Show() {
-  switch (ShowPlatformAlert(header_, message_)) {
+  int const response = style_ == kMessageBoxStyleConfirm ? ShowPlatformQuestion(header_, message_)
+                                                         : ShowPlatformAlert(header_, message_);
+  switch (response) {
     case kPlatformAlertDefaultResponse:
       return kMessageBoxOK;
     case kPlatformAlertAlternateResponse:

@@ -9,6 +9,9 @@ namespace GUI {
 
 enum MESSAGEBOXSTYLE {
   kMessageBoxStyleNote = 0,
+  // A question with OK and Cancel: Show() answers kMessageBoxOK only when
+  // the user chose OK.
+  kMessageBoxStyleConfirm = 1,
 };
 
 // Answers of Show().
@@ -28,6 +31,7 @@ class CMessageBox {
 
   // Shows the alert and answers kMessageBoxOK for the default button.
   int Show();
+  MESSAGEBOXSTYLE GetStyle() const { return style_; }
 
   const std::string& GetHeader() const { return header_; }
   const std::string& GetMessage() const { return message_; }

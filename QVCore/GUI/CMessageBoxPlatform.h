@@ -33,5 +33,12 @@ int ShowPlatformAlert(const std::string& header, const std::string& message);
 // are written as they are, never read as a format.
 int ShowAlertOnStandardError(const std::string& header, const std::string& message);
 
+// Questions (OK or Cancel) go to their own presenter, which answers the
+// default response for OK and the cancel response otherwise. Without one
+// installed, no answer can be had: the question is written to standard
+// error and answered with cancel, so nothing is done that needs consent.
+MessageBoxPresenter SetQuestionPresenter(MessageBoxPresenter presenter);
+int ShowPlatformQuestion(const std::string& header, const std::string& message);
+
 }  // namespace GUI
 }  // namespace Quenvale

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "AU/QVRAUViewHandle.h"
+#include "CPresetOptionMenu.h"
 #include "EditorImages.h"
 #include "ImageIds.h"
 
@@ -65,7 +66,7 @@ CMessageResult NRVEditor_Timer_Adapter::notify(CBaseObject* /*sender*/, char con
 NRVEditor::NRVEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
   InstallEditorImages();
   scalingPolicies.Create();
-  // The preset-folder walker joins here (made with its extension and file check).
+  CreatePresetWalker();
   std::unique_ptr<NRVEditor_Timer_Adapter, void (*)(CBaseObject*)> adapter(
       new NRVEditor_Timer_Adapter(this), [](CBaseObject* o) { o->forget(); });
   timer = new CVSTGUITimer(adapter.get(), kTimerFireTime, false);
@@ -98,8 +99,7 @@ NRVEditor::~NRVEditor() {
     CPreference::Instance().RemoveListener(this);
   } catch (CPreferenceException const&) {
   }
-  // The preset-folder walker is deleted here once it joins.
-  presetWalker = nullptr;
+  DeletePresetWalker();
   scalingPolicies.Destroy();
 }
 
@@ -167,8 +167,7 @@ bool NRVEditor::open(void* parent) {
   OpenPage(kPageMain);
   InvalidateFrame(frame);
 
-  // The preset menu and the preset-folder walker receive the factory and user
-  // folders and the current preset file here once they join.
+  OpenPresetFolders();
 
   frame->registerMouseObserver(this);
   editorOpen = true;
@@ -289,6 +288,7 @@ void NRVEditor::valueChanged(CControl* control) {
       }
       break;
     default:
+      HandlePresetControl(control);
       break;
   }
 }
@@ -305,7 +305,10 @@ bool NRVEditor::HandleMouseWheel(CPoint const& where, CMouseWheelAxis const& axi
 
 void NRVEditor::ControlDoubleClick(CControl* /*control*/, int /*tag*/) {}
 
-void NRVEditor::PreferenceChanged(int /*index*/, void const* /*value*/) {}
+void NRVEditor::PreferenceChanged(int index, void const* value) {
+  if (!value || writingPreferences) return;
+  DoPreferenceChange(index, value, false);
+}
 
 bool NRVEditor::isDampingChangedByEditControl() {
   if (!frame) return false;
@@ -315,7 +318,10 @@ bool NRVEditor::isDampingChangedByEditControl() {
   return control->getTag() == kTagCrossoverSlider || control->getTag() == kTagFrequencyDisplay;
 }
 
-void NRVEditor::setCurrentPath(boost::filesystem::path const& file) { currentPresetFile = file; }
+void NRVEditor::setCurrentPath(boost::filesystem::path const& file) {
+  currentPresetFile = file;
+  if (Quenvale::GUI::CPresetOptionMenu* menu = GetPresetMenu()) menu->setCurrentPath(file);
+}
 
 void NRVEditor::setParameter(VstInt32 /*index*/, float /*value*/) {}
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <boost/filesystem/path.hpp>
 
@@ -22,6 +23,7 @@ namespace Quenvale {
 class CPreset;
 
 namespace GUI {
+class CPresetOptionMenu;
 class DirectoryIterator;
 }
 
@@ -111,6 +113,29 @@ class NRVEditor : public AEffGUIEditor,
   bool SetupViewContainer();
   void SetPreferenceMembers();
 
+  // Presets and preferences (NRVEditorPresets.cpp). LoadPresetFile hands the
+  // file to the effect; on success the program takes the file's name, the
+  // modified mark is cleared and the file becomes the current preset (the
+  // flag: chosen in the preset menu or the load dialog, which may move the
+  // load dialog's folder). The callers tell the walker and the preset menu.
+  virtual bool LoadPresetFile(boost::filesystem::path const& file, bool chosenByUser);
+  void DoLoadPresetDialog();
+  void DoUserPathDialog();
+  // index and value as for the preference store; saved when save is set.
+  void DoPreferenceChange(int index, void const* value, bool save);
+  // The modified mark and the quick-save button that shows it.
+  void SetPresetDirty(bool dirty);
+  // The dispatch of the preset controls (151 previous, 152 next, 157 the
+  // preset menu, 158 quick save) and of the setup page's user folder and
+  // switches (175 to 182); false, with nothing done, for any other tag.
+  bool HandlePresetControl(VSTGUI::CControl* control);
+  bool StepPreset(bool forward);
+  void DoPresetMenuAction();
+  bool QuickSavePreset();
+  bool SavePresetAs();
+  Quenvale::GUI::CPresetOptionMenu* GetPresetMenu() const;
+  Quenvale::GUI::DirectoryIterator* getPresetWalker() const { return presetWalker; }
+
   // State, for the editor's own parts and for tests.
   bool isEditorOpen() const { return editorOpen; }
   int getCurrentPage() const { return currentPage; }
@@ -167,6 +192,15 @@ class NRVEditor : public AEffGUIEditor,
   void AddMainControls(VSTGUI::CViewContainer* page);
   // The switch and radio states from the preferences and the knob mode.
   void SetKnobModeButtons();
+
+  // The walker's life, and the folders and the current preset it and the
+  // preset menu get when the window opens (NRVEditorPresets.cpp).
+  void CreatePresetWalker();
+  void DeletePresetWalker();
+  void OpenPresetFolders();
+  // Writes the current program, named name, to file (through the preset
+  // writer); on success the file becomes the current preset.
+  bool SavePresetTo(boost::filesystem::path const& file, std::string const& name);
 
   // Releases every control of the three tables once and clears them.
   void DeleteControls();

@@ -1,6 +1,7 @@
 #include "EditorImages.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "CBitmap.h"
 
@@ -8,11 +9,14 @@ namespace Quenvale {
 namespace Images {
 
 void InstallEditorImages() {
-  // Only a folder named on purpose overrides the compiled images: never the
-  // host's working folder.
-  char const* folder = std::getenv("QV_EDITOR_IMAGES");
-  VSTGUI::CBitmap::setResourceFolder(folder ? folder : "");
-  VSTGUI::CBitmap::setCompiledResources(&GetCompiledImage);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Only a folder named on purpose overrides the compiled images: never the
+    // host's working folder.
+    char const* folder = std::getenv("QV_EDITOR_IMAGES");
+    VSTGUI::CBitmap::setResourceFolder(folder ? folder : "");
+    VSTGUI::CBitmap::setCompiledResources(&GetCompiledImage);
+  });
 }
 
 }  // namespace Images

@@ -13,7 +13,8 @@ namespace Images {
 bool GetCompiledImage(int32_t id, unsigned char const** data, std::size_t* size);
 
 // Makes the toolkit find the images: the compiled ones, and the development
-// folder when the environment names one. Called by every new editor.
+// folder when the environment names one. Called by every new editor; the
+// first call of the process installs them.
 void InstallEditorImages();
 
 }  // namespace Images

@@ -12,10 +12,39 @@ file(GLOB _qv_editor_sources CONFIGURE_DEPENDS
 list(REMOVE_ITEM _qv_editor_sources ${CMAKE_CURRENT_SOURCE_DIR}/Editor/EditorDeliverableAU.cpp)
 list(SORT _qv_editor_sources)
 
+# The image generator runs at build time: it writes every image as a PNG file
+# into editor-images/ of the build tree (the folder gui_demo and the tests
+# read, and a developer may point QV_EDITOR_IMAGES at a copy to try changes)
+# and the same bytes as a source compiled into qv_editor.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QV_IMAGEGEN_CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft freetype2)
+find_file(QV_IMAGEGEN_BOLD_FONT DejaVuSans-Bold.ttf
+  PATHS /usr/share/fonts/truetype/dejavu /usr/share/fonts/dejavu /usr/local/share/fonts
+  NO_DEFAULT_PATH)
+if(NOT QV_IMAGEGEN_BOLD_FONT)
+  message(FATAL_ERROR "DejaVuSans-Bold.ttf not found (Debian package fonts-dejavu-core)")
+endif()
+file(GLOB _qv_imagegen_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Images/Generator/*.cpp)
+list(SORT _qv_imagegen_sources)
+add_executable(qv_imagegen ${_qv_imagegen_sources})
+target_include_directories(qv_imagegen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Images)
+target_link_libraries(qv_imagegen PRIVATE PkgConfig::QV_IMAGEGEN_CAIRO)
+
+set(QV_EDITOR_IMAGE_DIR ${PROJECT_BINARY_DIR}/editor-images CACHE INTERNAL "The generated editor images")
+set(_qv_compiled_images ${CMAKE_CURRENT_BINARY_DIR}/CompiledEditorImages.cpp)
+add_custom_command(OUTPUT ${_qv_compiled_images}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_EDITOR_IMAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:qv_imagegen> ${QV_EDITOR_IMAGE_DIR} ${QV_GUI_FONT_FILE} ${QV_IMAGEGEN_BOLD_FONT}
+          ${_qv_compiled_images}
+  DEPENDS qv_imagegen
+  COMMENT "Drawing the editor's images"
+  VERBATIM)
+
 add_library(qv_editor STATIC
   ${_qv_editor_sources}
   ${CMAKE_CURRENT_SOURCE_DIR}/Images/EditorImages.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/Images/CompiledImagesNone.cpp)
+  ${_qv_compiled_images})
 target_include_directories(qv_editor PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/Editor
   ${CMAKE_CURRENT_SOURCE_DIR}/Controls

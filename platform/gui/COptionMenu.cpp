@@ -188,8 +188,12 @@ bool COptionMenu::popup() {
   bool chosen = false;
   if (result.menu && result.index >= 0 && result.index < result.menu->getNbEntries()) {
     CMenuItem* item = result.menu->getEntry(result.index);
-    if (item && item->isEnabled() && !item->isSeparator() && !item->isTitle()) {
-      setChoice(result.menu, result.index);
+    long index = result.index;
+    COptionMenu* target = item && item->isEnabled() && !item->isSeparator() && !item->isTitle()
+                              ? result.menu->getChoiceMenu(index)
+                              : nullptr;
+    if (target && index >= 0 && index < target->getNbEntries()) {
+      setChoice(target, index);
       chosen = true;
       invalid();
       valueChanged();

@@ -83,6 +83,15 @@ class COptionMenu : public CParamDisplay {
   virtual void* createSpecialPlatformMenu(void* parent) { (void)parent; return nullptr; }
   virtual void beforePopup() {}
   virtual void afterPopup() {}
+  // The menu in which the platform's choice of entry index of this menu
+  // counts: this one by default. A menu that stands in for another (the
+  // folder submenus of a file menu report their files as choices of the file
+  // menu) answers that menu and may change the index; null refuses the
+  // choice (nothing is reported).
+  virtual COptionMenu* getChoiceMenu(long& index) {
+    (void)index;
+    return this;
+  }
 
   // Pops the menu up; true when an entry was chosen.
   virtual bool popup();

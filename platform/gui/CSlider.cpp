@@ -54,10 +54,14 @@ float CHorizontalSlider::positionOfValue() const {
 }
 
 CRect CHorizontalSlider::getHandleRect() const {
-  CCoord left = minPos_ + offsetHandle_.x + std::trunc(positionOfValue() * rangeHandle_);
-  if (left < minPos_) left = minPos_;
+  // The handle offset moves the whole travel, so the handle is kept inside
+  // the travel moved by it (a handle centred on its position with a
+  // negative offset reaches before the track's start at value 0).
+  const CCoord low = minPos_ + offsetHandle_.x, high = maxPos_ + offsetHandle_.x;
+  CCoord left = low + std::trunc(positionOfValue() * rangeHandle_);
+  if (left < low) left = low;
   CCoord right = left + widthOfSlider_;
-  if (right > maxPos_) right = maxPos_;
+  if (right > high) right = high;
   const CCoord top = offsetHandle_.y;
   CRect r(left, top, right, top + heightOfSlider_);
   r.offset(size_.left, size_.top);

@@ -51,7 +51,8 @@ class CHorizontalSlider : public CControl {
   CCoord getHandleRange() const { return rangeHandle_; }
   CCoord getMinPos() const { return minPos_; }
   CCoord getMaxPos() const { return maxPos_; }
-  // Handle rectangle for the current value, container coordinates.
+  // Handle rectangle for the current value, container coordinates; it stays
+  // inside the track moved by the handle offset.
   CRect getHandleRect() const;
 
   bool isTypeOf(const char* type) const override;

@@ -6,9 +6,21 @@
 namespace {
 thread_local bool tCounting = false;
 thread_local std::size_t tAllocations = 0;
+// Allocations left before the armed failure (0: none armed).
+thread_local std::size_t tFailIn = 0;
+thread_local bool tFailed = false;
+
+void failIfArmed() {
+  if (tFailIn == 0) return;
+  if (--tFailIn == 0) {
+    tFailed = true;
+    throw std::bad_alloc();
+  }
+}
 
 void* allocate(std::size_t size) {
   if (tCounting) ++tAllocations;
+  failIfArmed();
   if (size == 0) size = 1;
   for (;;) {
     if (void* p = std::malloc(size)) return p;
@@ -20,6 +32,7 @@ void* allocate(std::size_t size) {
 
 void* allocateAligned(std::size_t size, std::align_val_t align) {
   if (tCounting) ++tAllocations;
+  failIfArmed();
   std::size_t a = static_cast<std::size_t>(align);
   if (a < sizeof(void*)) a = sizeof(void*);
   std::size_t rounded = (size + a - 1) / a * a;
@@ -61,5 +74,14 @@ ScopedAllocationCounter::ScopedAllocationCounter() : start_(tAllocations), wasCo
 ScopedAllocationCounter::~ScopedAllocationCounter() { tCounting = wasCounting_; }
 
 std::size_t ScopedAllocationCounter::count() const { return tAllocations - start_; }
+
+ScopedAllocationFailure::ScopedAllocationFailure(std::size_t nth) : previous_(tFailIn) {
+  tFailed = false;
+  tFailIn = nth;
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure() { tFailIn = previous_; }
+
+bool ScopedAllocationFailure::failed() const { return tFailed; }
 
 }  // namespace qvtest

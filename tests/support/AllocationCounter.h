@@ -22,4 +22,20 @@ class ScopedAllocationCounter {
   bool wasCounting_;
 };
 
+// While the scope is open, the nth global operator new of this thread (1 is
+// the next one) throws std::bad_alloc; the nothrow forms answer null. Counts
+// only inside the scope; failed() tells whether the failure happened.
+class ScopedAllocationFailure {
+ public:
+  explicit ScopedAllocationFailure(std::size_t nth);
+  ~ScopedAllocationFailure();
+  ScopedAllocationFailure(const ScopedAllocationFailure&) = delete;
+  ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;
+
+  bool failed() const;
+
+ private:
+  std::size_t previous_;
+};
+
 }  // namespace qvtest

@@ -82,3 +82,33 @@ TEST(MessageBoxDefault, SetPresenterAnswersThePreviousOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageBoxQuestion, GoesToTheQuestionPresenterAndIsCancelledWithoutOne) {
+  std::vector<Shown> alerts, questions;
+  SetMessageBoxPresenter([&](const std::string& h, const std::string& m) {
+    alerts.push_back({h, m});
+    return int(kPlatformAlertDefaultResponse);
+  });
+  CMessageBox question(nullptr, "Replace it?", "Save Preset", kMessageBoxStyleConfirm, false);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(kMessageBoxOtherOrCancel, question.Show()) << "no presenter for questions: no consent";
+  EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("Replace it?"));
+
+  int response = kPlatformAlertDefaultResponse;
+  SetQuestionPresenter([&](const std::string& h, const std::string& m) {
+    questions.push_back({h, m});
+    return response;
+  });
+  EXPECT_EQ(kMessageBoxOK, question.Show());
+  response = kPlatformAlertCancelResponse;
+  EXPECT_EQ(kMessageBoxOtherOrCancel, question.Show());
+  ASSERT_EQ(2u, questions.size());
+  EXPECT_EQ("Save Preset", questions[0].header);
+  EXPECT_TRUE(alerts.empty()) << "a question is no plain alert";
+  SetQuestionPresenter(nullptr);
+  SetMessageBoxPresenter(nullptr);
+}
+
+}  // namespace

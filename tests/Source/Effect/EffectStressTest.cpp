@@ -23,6 +23,7 @@
 
 #include "AllocationCounter.h"
 #include "EffectTestSupport.h"
+#include "HeadlessPlatform.h"
 
 using namespace Quenvale::NRV_Reverb;
 
@@ -95,6 +96,13 @@ TEST(EffectStress, AudioNeverWaitsAllocatesOrBreaksWhileEverythingElseChanges) {
   ASSERT_GE(effectRegions.size(), 2u);
   effect->setBlockSizeAndSampleRate(512, 44100.f);
   effect->resume();
+
+  // The editor's window stays open on this (the user-interface) thread, its
+  // timer driven by the run loop, while the audio runs.
+  VSTGUI::HeadlessPlatform platform;
+  VSTGUI::ScopedPlatform scoped(&platform);
+  int parent = 0;
+  ASSERT_EQ(1, effect->dispatcher(effEditOpen, 0, 0, &parent, 0.f));
 
   std::atomic<bool> stop{false};
   std::atomic<long> blocks{0};
@@ -169,11 +177,14 @@ TEST(EffectStress, AudioNeverWaitsAllocatesOrBreaksWhileEverythingElseChanges) {
 
   // Bounded in time: runs for a fixed while, then everything stops.
   auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  while (std::chrono::steady_clock::now() < end && blocks.load() < 200000)
+  while (std::chrono::steady_clock::now() < end && blocks.load() < 200000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform.getRunLoop().advance(20);
+  }
   stop.store(true);
   audio.join();
   for (auto& t : others) t.join();
+  effect->dispatcher(effEditClose, 0, 0, nullptr, 0.f);
 
   EXPECT_GT(blocks.load(), 10);
   EXPECT_TRUE(finite.load());

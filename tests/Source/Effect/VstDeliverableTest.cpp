@@ -275,3 +275,29 @@ TEST_F(VstDeliverable, TwoCopiesOfTheModuleLiveSideBySide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor opcodes reach the deliverable's editor: its rectangle is known
+// before the window opens (the compiled background's size), and the window
+// opens and closes (on the deliverable's own headless toolkit back end here).
+TEST_F(VstDeliverable, EditorOpcodesReachTheEditor) {
+  Plugin p(*module_);
+  ERect* rect = nullptr;
+  ASSERT_EQ(1, p.op(effEditGetRect, 0, 0, &rect));
+  ASSERT_NE(nullptr, rect);
+  EXPECT_EQ(0, rect->top);
+  EXPECT_EQ(0, rect->left);
+  EXPECT_GE(rect->right, 756);
+  EXPECT_GE(rect->bottom, 460);
+  int parent = 0;
+  EXPECT_EQ(0, p.op(effEditOpen, 0, 0, nullptr));  // no parent, no window
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    EXPECT_EQ(1, p.op(effEditOpen, 0, 0, &parent));
+    p.op(effEditClose);
+  }
+  // The idle opcode stays with the effect, which drops it.
+  EXPECT_EQ(0, p.op(effEditIdle));
+}
+
+}  // namespace

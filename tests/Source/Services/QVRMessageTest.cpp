@@ -26,7 +26,7 @@ TEST(MessageCatalogue, NumbersGiveTheirTexts) {
       {24, _QVR_MESSAGE_SavePresetCategory, false}, {25, _QVR_MESSAGE_SavePreset1, true},
       {26, _QVR_MESSAGE_SavePreset2, true},        {27, _QVR_MESSAGE_SavePreset3, true},
       {28, _QVR_MESSAGE_UserPath1, true},          {29, _QVR_MESSAGE_Persistence1, true},
-      {30, _QVR_MESSAGE_Persistence2, false},
+      {30, _QVR_MESSAGE_Persistence2, false},      {31, _QVR_MESSAGE_SavePreset4, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);

@@ -81,6 +81,50 @@ TEST_F(Controls, OptionMenuReportsTheScriptedChoice) {
   EXPECT_EQ(platform.getShownMenus()[0][5], "Factory");
 }
 
+// A submenu that reports its entries as choices of another menu, or
+// refuses them.
+class StandInMenu : public COptionMenu {
+ public:
+  StandInMenu(COptionMenu* owner) : COptionMenu(CRect(), nullptr, 0), owner_(owner) {
+    addEntry("chosen for the owner");
+    addEntry("refused");
+  }
+  COptionMenu* getChoiceMenu(long& index) override {
+    if (index == 1) return nullptr;
+    index = 0;
+    return owner_;
+  }
+
+ private:
+  COptionMenu* owner_;
+};
+
+TEST_F(Controls, AMenuMayReportItsChoiceAsOneOfAnotherMenuOrRefuseIt) {
+  guitest::RecordingListener listener(&log);
+  auto* menu = new COptionMenu(CRect(10, 10, 60, 30), &listener, 157, nullptr, nullptr, kNoDrawStyle);
+  auto* owner = new COptionMenu(CRect(), nullptr, 0);
+  owner->addEntry("a");
+  auto* standIn = new StandInMenu(owner);
+  owner->addEntry(standIn, "folder");
+  standIn->forget();
+  menu->addEntry(owner, "tree");
+  owner->forget();
+  frame->addView(menu);
+
+  platform.scriptMenuChoice({"tree", "folder", "chosen for the owner"});
+  surface->mouseDown(CPoint(20, 20));
+  long index = -1;
+  EXPECT_EQ(menu->getLastItemMenu(index), owner);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"begin 157", "changed 157", "end 157"}));
+
+  log.lines.clear();
+  platform.scriptMenuChoice({"tree", "folder", "refused"});
+  surface->mouseDown(CPoint(20, 20));
+  EXPECT_EQ(menu->getLastItemMenu(), nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"begin 157", "end 157"})) << "a refused choice reports nothing";
+}
+
 TEST_F(Controls, KnobDragsLinearlyInLinearModeAndRestoresItsDefault) {
   guitest::RecordingListener listener(&log);
   auto* knob = new CKnob(CRect(10, 10, 50, 50), &listener, 4, nullptr, nullptr);
@@ -148,6 +192,36 @@ TEST_F(Controls, SliderWithoutFreeClickNeedsTheHandle) {
   surface->mouseMoved(CPoint(72, 20), kLButton);
   surface->mouseUp(CPoint(72, 20));
   EXPECT_FLOAT_EQ(slider->getValue(), 0.6f);
+}
+
+TEST_F(Controls, SliderHandleOffsetMovesTheWholeTravel) {
+  // A handle 10 wide centred on its position (offset -5): at value 0 it
+  // reaches 5 pixels before the track, and a press on it does not jump.
+  const std::string folder = qvtest::MakeTemporaryFolder("qv-gui-slider");
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 20);
+  cairo_surface_write_to_png(image, (folder + "/handle.png").c_str());
+  cairo_surface_destroy(image);
+  CBitmap::setResourceFolder(folder);
+  auto* handle = new CBitmap(CResourceDescription("handle.png"));
+  CBitmap::setResourceFolder(".");
+  qvtest::RemoveFolder(folder);
+  auto* slider = new CHorizontalSlider(CRect(20, 10, 130, 30), nullptr, 3, 20, 120, handle, nullptr);
+  handle->forget();
+  slider->setOffsetHandle(CPoint(-5, 0));
+  slider->setFreeClick(false);
+  frame->addView(slider);
+  for (float v : {0.f, 0.5f, 1.f}) {
+    slider->setValue(v);
+    const CRect r = slider->getHandleRect();
+    EXPECT_EQ(r.left, 15 + 100 * v) << v;
+    EXPECT_EQ(r.getWidth(), 10) << v;
+  }
+  slider->setValue(0.f);
+  EXPECT_EQ(surface->mouseDown(CPoint(22, 20)), kMouseEventHandled);
+  EXPECT_FLOAT_EQ(slider->getValue(), 0.f);
+  surface->mouseMoved(CPoint(32, 20), kLButton);
+  surface->mouseUp(CPoint(32, 20));
+  EXPECT_FLOAT_EQ(slider->getValue(), 0.1f);
 }
 
 TEST_F(Controls, FileSelectorAnswersTheScriptedChoice) {

@@ -1,0 +1,30 @@
+// What the generator draws: every image of the editor, by identifier.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "Canvas.h"
+
+namespace imagegen {
+
+// The meter strips' well: lit segments run from kMeterWellBottom up over
+// kMeterWellHeight pixels of each 93-pixel frame.
+constexpr double kMeterWellBottom = 89;
+constexpr double kMeterWellHeight = 84;
+
+void DrawKnobBody(Canvas& c, double cx, double cy, double size, bool enabled = true);
+void DrawMainBackground(Canvas& c);
+void DrawSetupBackground(Canvas& c);
+
+struct Image {
+  int id;
+  int width;
+  int height;
+  std::function<void(Canvas&)> draw;
+};
+
+// Every image, in identifier order.
+std::vector<Image> AllImages();
+
+}  // namespace imagegen
