@@ -241,6 +241,20 @@ void HeadlessPlatform::destroyFrame(IPlatformFrame* platformFrame) {
   delete platformFrame;
 }
 
+IPlatformFloatingWindow* HeadlessPlatform::createFloatingWindow(IPlatformFloatingWindowCallback* callback,
+                                                                const CRect& size, CFrame* owner) {
+  if (!callback) return nullptr;
+  floatingWindows_.push_back(new HeadlessFloatingWindow(callback, size, owner, workArea_));
+  return floatingWindows_.back();
+}
+
+void HeadlessPlatform::destroyFloatingWindow(IPlatformFloatingWindow* window) {
+  auto it = std::find(floatingWindows_.begin(), floatingWindows_.end(), window);
+  if (it == floatingWindows_.end()) return;
+  floatingWindows_.erase(it);
+  delete window;
+}
+
 HeadlessFrame* HeadlessPlatform::getHeadlessFrame(CFrame* frame) {
   return frame ? dynamic_cast<HeadlessFrame*>(frame->getPlatformFrame()) : nullptr;
 }

@@ -60,6 +60,42 @@ class HeadlessFrame : public IPlatformFrame {
   int updates_ = 0;
 };
 
+// A floating window that only keeps its state; tests read it and press its
+// close button.
+class HeadlessFloatingWindow : public IPlatformFloatingWindow {
+ public:
+  HeadlessFloatingWindow(IPlatformFloatingWindowCallback* callback, const CRect& size, CFrame* owner,
+                         const CRect& workArea)
+      : callback_(callback), size_(size), owner_(owner), workArea_(workArea) {}
+
+  void* getFrameParent() override { return this; }
+  void setTitle(const std::string& title) override { title_ = title; }
+  void setPosition(const CPoint& topLeft) override { position_ = topLeft; }
+  CPoint getPosition() const override { return position_; }
+  CRect getWorkArea() const override { return workArea_; }
+  void show() override { visible_ = true; ++raises_; }
+  void hide() override { visible_ = false; }
+  bool isVisible() const override { return visible_; }
+
+  const std::string& getTitle() const { return title_; }
+  const CRect& getSize() const { return size_; }
+  CFrame* getOwner() const { return owner_; }
+  // How often show() brought the window to the front.
+  int getRaiseCount() const { return raises_; }
+  // The user presses the window's close button.
+  void pressCloseButton() { callback_->platformOnCloseRequest(); }
+
+ private:
+  IPlatformFloatingWindowCallback* callback_;
+  CRect size_;
+  CFrame* owner_;
+  CRect workArea_;
+  std::string title_;
+  CPoint position_;
+  bool visible_ = false;
+  int raises_ = 0;
+};
+
 class HeadlessRunLoop : public IPlatformRunLoop {
  public:
   uint64_t getTicks() const override { return ticks_.load(); }
@@ -108,6 +144,9 @@ class HeadlessPlatform : public IPlatform {
   HeadlessRunLoop& getRunLoop() override { return runLoop_; }
   PlatformMenuResult popupMenu(COptionMenu* menu, CFrame* frame) override;
   bool runFileSelector(const FileSelectorRequest& request, CFrame* frame, std::vector<std::string>& chosen) override;
+  IPlatformFloatingWindow* createFloatingWindow(IPlatformFloatingWindowCallback* callback, const CRect& size,
+                                                CFrame* owner) override;
+  void destroyFloatingWindow(IPlatformFloatingWindow* window) override;
 
   // The next pop-up follows the path of steps through its submenus and
   // chooses the last one; an empty path dismisses it.
@@ -121,6 +160,10 @@ class HeadlessPlatform : public IPlatform {
   const std::vector<std::vector<std::string>>& getShownMenus() const { return shownMenus_; }
   const std::vector<FileSelectorRequest>& getFileRequests() const { return fileRequests_; }
   size_t getOpenFrameCount() const { return openFrames_; }
+  // The floating windows alive, in creation order; the screen's work area
+  // they report (1280 x 800 from the top left unless set).
+  const std::vector<HeadlessFloatingWindow*>& getFloatingWindows() const { return floatingWindows_; }
+  void setWorkArea(const CRect& area) { workArea_ = area; }
 
   // The headless surface of an open frame, or null.
   static HeadlessFrame* getHeadlessFrame(CFrame* frame);
@@ -132,6 +175,8 @@ class HeadlessPlatform : public IPlatform {
   std::vector<std::vector<std::string>> shownMenus_;
   std::vector<FileSelectorRequest> fileRequests_;
   size_t openFrames_ = 0;
+  std::vector<HeadlessFloatingWindow*> floatingWindows_;
+  CRect workArea_{0, 0, 1280, 800};
 };
 
 // Installs a platform for the lifetime of the guard.

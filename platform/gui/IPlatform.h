@@ -81,6 +81,38 @@ struct FileSelectorRequest {
   bool allowMultiple = false;
 };
 
+// What a floating window reports to its owner.
+class IPlatformFloatingWindowCallback {
+ public:
+  virtual ~IPlatformFloatingWindowCallback() = default;
+  // The user asked to close the window (its close button); the window stays
+  // as it is until the owner hides or destroys it.
+  virtual void platformOnCloseRequest() = 0;
+};
+
+// A top-level tool window that floats above an editor's window: kept above
+// it and, where the window system knows the notion, transient for the
+// top-level window that holds it. It is created hidden. A frame shows in it
+// when opened with getFrameParent() as parent and kDefaultNative as type.
+// Screen coordinates grow downwards from the top-left corner of the screen.
+class IPlatformFloatingWindow {
+ public:
+  virtual ~IPlatformFloatingWindow() = default;
+  virtual void* getFrameParent() = 0;
+  // The window's title, UTF-8.
+  virtual void setTitle(const std::string& title) = 0;
+  // Top-left corner of the window's content, screen coordinates.
+  virtual void setPosition(const CPoint& topLeft) = 0;
+  virtual CPoint getPosition() const = 0;
+  // The part of the screen that windows may cover (without panels and
+  // docks); an empty rectangle when it is not known.
+  virtual CRect getWorkArea() const = 0;
+  // Shows the window and brings it to the front; hides it.
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual bool isVisible() const = 0;
+};
+
 class IPlatform {
  public:
   virtual ~IPlatform() = default;
@@ -98,6 +130,19 @@ class IPlatform {
   // paths are UTF-8.
   virtual bool runFileSelector(const FileSelectorRequest& request, CFrame* frame,
                                std::vector<std::string>& chosen) = 0;
+  // A hidden floating window whose content is size (its left and top are
+  // 0), above the editor window that shows owner (null: no owner). Null when
+  // the platform has no such windows.
+  virtual IPlatformFloatingWindow* createFloatingWindow(IPlatformFloatingWindowCallback* callback,
+                                                        const CRect& size, CFrame* owner) {
+    (void)callback;
+    (void)size;
+    (void)owner;
+    return nullptr;
+  }
+  // Destroys a window made by createFloatingWindow (null is ignored); close
+  // the frame shown in it first.
+  virtual void destroyFloatingWindow(IPlatformFloatingWindow* window) { delete window; }
   // One turn of a window system's run loop on the user-interface thread:
   // its events, due timers and handed-over work. The plug-in base calls it
   // at every host idle; the headless back end has nothing to do there (its
