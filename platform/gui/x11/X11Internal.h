@@ -64,6 +64,44 @@ class X11Frame : public HeadlessFrame {
   bool gone_ = false;
 };
 
+// A floating tool window: a top-level window transient for the top-level
+// window that holds its owner's frame, created hidden; frames open in it as
+// in a host's window.
+class X11FloatingWindow : public IPlatformFloatingWindow {
+ public:
+  X11FloatingWindow(X11Platform& platform, IPlatformFloatingWindowCallback* callback, xcb_window_t window,
+                    const CRect& size);
+  ~X11FloatingWindow() override;
+
+  void* getFrameParent() override;
+  void setTitle(const std::string& title) override;
+  void setPosition(const CPoint& topLeft) override;
+  CPoint getPosition() const override { return position_; }
+  CRect getWorkArea() const override;
+  void show() override;
+  void hide() override;
+  bool isVisible() const override { return visible_; }
+
+  xcb_window_t window() const { return window_; }
+  IPlatformFloatingWindowCallback* callback() const { return callback_; }
+  void markGone() { gone_ = true; }
+
+ private:
+  X11Platform& platform_;
+  IPlatformFloatingWindowCallback* callback_;
+  xcb_window_t window_;
+  CRect size_;
+  CPoint position_;
+  bool visible_ = false;
+  bool gone_ = false;
+};
+
+// Atoms of the window-manager conventions the back end speaks.
+struct X11Atoms {
+  xcb_atom_t wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, netWmWindowType = 0,
+             netWmWindowTypeUtility = 0, netWorkArea = 0;
+};
+
 class X11Platform : public IPlatform {
  public:
   X11Platform() = default;
@@ -76,6 +114,11 @@ class X11Platform : public IPlatform {
   PlatformMenuResult popupMenu(COptionMenu* menu, CFrame* frame) override;
   bool runFileSelector(const FileSelectorRequest& request, CFrame* frame, std::vector<std::string>& chosen) override;
   void turnRunLoop() override;
+  IPlatformFloatingWindow* createFloatingWindow(IPlatformFloatingWindowCallback* callback, const CRect& size,
+                                                CFrame* owner) override;
+  void destroyFloatingWindow(IPlatformFloatingWindow* window) override;
+  const X11Atoms& atoms() const { return atoms_; }
+  size_t floatingWindowCount() const { return floating_.size(); }
 
   bool activate();
   bool isActive() const;
@@ -115,6 +158,8 @@ class X11Platform : public IPlatform {
   xcb_cursor_context_t* cursorContext_ = nullptr;
   std::vector<std::pair<CCursorType, xcb_cursor_t>> cursors_;
   std::vector<X11Frame*> frames_;
+  std::vector<X11FloatingWindow*> floating_;
+  X11Atoms atoms_;
   X11RunLoop runLoop_;
   HeadlessPlatform fallback_;
   int turning_ = 0;

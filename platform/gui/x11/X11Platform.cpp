@@ -102,6 +102,7 @@ X11Platform::~X11Platform() {
   // Frames still open at unload belong to a host that never closed them;
   // only the connection is let go.
   frames_.clear();
+  floating_.clear();
   closeConnection();
 }
 
@@ -118,7 +119,7 @@ bool X11Platform::activate() {
 bool X11Platform::isActive() const { return &GetPlatform() == this; }
 
 void X11Platform::deactivateIfUnused() {
-  if (!frames_.empty()) return;
+  if (!frames_.empty() || !floating_.empty()) return;
   closeConnection();
   runLoop_.dropTimers();
   if (isActive()) SetPlatform(nullptr);
@@ -153,6 +154,18 @@ bool X11Platform::openConnection() {
     if (keymap_) keyState_ = xkb_x11_state_new_from_device(keymap_, connection_, device);
   }
   if (xcb_cursor_context_new(connection_, screen_, &cursorContext_) < 0) cursorContext_ = nullptr;
+  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
+                         "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WORKAREA"};
+  xcb_atom_t* slots[] = {&atoms_.wmProtocols, &atoms_.wmDeleteWindow, &atoms_.netWmName, &atoms_.utf8String,
+                         &atoms_.netWmWindowType, &atoms_.netWmWindowTypeUtility, &atoms_.netWorkArea};
+  xcb_intern_atom_cookie_t cookies[7];
+  for (int i = 0; i < 7; ++i)
+    cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+  for (int i = 0; i < 7; ++i) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(connection_, cookies[i], nullptr);
+    *slots[i] = r ? r->atom : XCB_NONE;
+    std::free(r);
+  }
   return true;
 }
 
@@ -313,6 +326,139 @@ CKeyCode X11Platform::translateKey(uint8_t keycode, uint16_t state, uint32_t* ke
   return key;
 }
 
+// ---------------------------------------------------------------- floating windows
+
+namespace {
+
+// The top-level window (a child of the root) that holds window.
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window) {
+  for (int depth = 0; depth < 64; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) return 0;
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == XCB_NONE) return window;
+    window = parent;
+  }
+  return 0;
+}
+
+}  // namespace
+
+IPlatformFloatingWindow* X11Platform::createFloatingWindow(IPlatformFloatingWindowCallback* callback,
+                                                           const CRect& size, CFrame* owner) {
+  X11Frame* ownerFrame = frameOf(owner);
+  if (!ownerFrame) return fallback_.createFloatingWindow(callback, size, owner);
+  if (!callback || !connectionUsable() || ownerFrame->isGone()) return nullptr;
+  const uint16_t width = static_cast<uint16_t>(std::max<CCoord>(1, std::min<CCoord>(32767, size.getWidth())));
+  const uint16_t height = static_cast<uint16_t>(std::max<CCoord>(1, std::min<CCoord>(32767, size.getHeight())));
+  const xcb_window_t window = xcb_generate_id(connection_);
+  const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+  const uint32_t values[] = {XCB_NONE, 0, XCB_EVENT_MASK_STRUCTURE_NOTIFY, screen_->default_colormap};
+  xcb_create_window(connection_, screen_->root_depth, window, screen_->root, 0, 0, width, height, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, mask, values);
+  // The window manager keeps the panel above the host window that holds
+  // the editor, asks before closing it and gives it a tool window's frame.
+  const xcb_window_t host = topLevelOf(connection_, ownerFrame->window());
+  if (host)
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                        1, &host);
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_.wmProtocols, XCB_ATOM_ATOM, 32, 1,
+                      &atoms_.wmDeleteWindow);
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_.netWmWindowType, XCB_ATOM_ATOM, 32, 1,
+                      &atoms_.netWmWindowTypeUtility);
+  static const char wmClass[] = "quenvale-reverb\0Quenvale Reverb";
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      sizeof wmClass, wmClass);
+  // A fixed size, placed where the panel asks (program-specified position).
+  uint32_t hints[18] = {};
+  hints[0] = 4 | 16 | 32;  // PPosition, PMinSize, PMaxSize
+  hints[5] = hints[7] = width;
+  hints[6] = hints[8] = height;
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                      32, 18, hints);
+  auto* floating = new X11FloatingWindow(*this, callback, window, size);
+  floating_.push_back(floating);
+  xcb_flush(connection_);
+  return floating;
+}
+
+void X11Platform::destroyFloatingWindow(IPlatformFloatingWindow* window) {
+  auto it = std::find(floating_.begin(), floating_.end(), window);
+  if (it == floating_.end()) {
+    fallback_.destroyFloatingWindow(window);
+    return;
+  }
+  floating_.erase(it);
+  delete window;
+  deactivateIfUnused();
+}
+
+X11FloatingWindow::X11FloatingWindow(X11Platform& platform, IPlatformFloatingWindowCallback* callback,
+                                     xcb_window_t window, const CRect& size)
+    : platform_(platform), callback_(callback), window_(window), size_(size) {}
+
+X11FloatingWindow::~X11FloatingWindow() {
+  if (!gone_ && platform_.connectionUsable()) {
+    xcb_destroy_window(platform_.connection(), window_);
+    xcb_flush(platform_.connection());
+  }
+}
+
+void* X11FloatingWindow::getFrameParent() { return reinterpret_cast<void*>(static_cast<uintptr_t>(window_)); }
+
+void X11FloatingWindow::setTitle(const std::string& title) {
+  if (gone_ || !platform_.connectionUsable()) return;
+  xcb_connection_t* c = platform_.connection();
+  const uint32_t length = static_cast<uint32_t>(title.size());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, platform_.atoms().netWmName, platform_.atoms().utf8String,
+                      8, length, title.data());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, platform_.atoms().utf8String, 8, length,
+                      title.data());
+  xcb_flush(c);
+}
+
+void X11FloatingWindow::setPosition(const CPoint& topLeft) {
+  position_ = topLeft;
+  if (gone_ || !platform_.connectionUsable()) return;
+  const uint32_t values[] = {static_cast<uint32_t>(static_cast<int32_t>(topLeft.x)),
+                             static_cast<uint32_t>(static_cast<int32_t>(topLeft.y))};
+  xcb_configure_window(platform_.connection(), window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+  xcb_flush(platform_.connection());
+}
+
+CRect X11FloatingWindow::getWorkArea() const {
+  xcb_screen_t* screen = platform_.screen();
+  if (!screen || !platform_.connectionUsable()) return CRect();
+  CRect area(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+  xcb_connection_t* c = platform_.connection();
+  // The desktop's work area, when a window manager publishes one.
+  xcb_get_property_reply_t* p = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, screen->root, platform_.atoms().netWorkArea, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+  if (p && p->format == 32 && xcb_get_property_value_length(p) >= 16) {
+    const uint32_t* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
+    area = CRect(v[0], v[1], v[0] + v[2], v[1] + v[3]);
+  }
+  std::free(p);
+  return area;
+}
+
+void X11FloatingWindow::show() {
+  visible_ = true;
+  if (gone_ || !platform_.connectionUsable()) return;
+  xcb_map_window(platform_.connection(), window_);
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(platform_.connection(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  xcb_flush(platform_.connection());
+}
+
+void X11FloatingWindow::hide() {
+  visible_ = false;
+  if (gone_ || !platform_.connectionUsable()) return;
+  xcb_unmap_window(platform_.connection(), window_);
+  xcb_flush(platform_.connection());
+}
+
 // ---------------------------------------------------------------- events
 
 void X11Platform::updateKeyboardFocus(xcb_window_t window) {
@@ -435,6 +581,18 @@ void X11Platform::dispatch(xcb_generic_event_t* event, MenuSession* menu, bool m
     case XCB_DESTROY_NOTIFY: {
       auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
       if (X11Frame* f = frameOfWindow(e->window)) f->markGone();
+      for (X11FloatingWindow* w : floating_)
+        if (w->window() == e->window) w->markGone();
+      return;
+    }
+    case XCB_CLIENT_MESSAGE: {
+      auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
+      if (e->type != atoms_.wmProtocols || e->data.data32[0] != atoms_.wmDeleteWindow) return;
+      for (X11FloatingWindow* w : std::vector<X11FloatingWindow*>(floating_))
+        if (w->window() == e->window) {
+          w->callback()->platformOnCloseRequest();
+          break;
+        }
       return;
     }
     case XCB_FOCUS_OUT:

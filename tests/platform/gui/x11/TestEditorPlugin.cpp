@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "vstgui.h"
 
@@ -28,7 +29,7 @@ std::string hex(int32_t v) {
 // button held, wheel turns with their axis.
 class Probe : public CView {
  public:
-  explicit Probe(const CRect& r) : CView(r) {}
+  Probe(const CRect& r, std::function<void()> onDoubleClick) : CView(r), onDoubleClick_(std::move(onDoubleClick)) {}
   void draw(CDrawContext* context) override {
     context->setFillColor(MakeCColor(40, 90, 140));
     context->fillRect(getViewSize());
@@ -36,6 +37,7 @@ class Probe : public CView {
   }
   CMouseEventResult onMouseDown(CPoint&, const CButtonState& b) override {
     logLine("down " + hex(b.getButtonState()));
+    if (b.isDoubleClick() && onDoubleClick_) onDoubleClick_();
     return kMouseEventHandled;
   }
   CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
@@ -48,6 +50,51 @@ class Probe : public CView {
             std::to_string(static_cast<int>(distance)) + " " + hex(b.getButtonState()));
     return true;
   }
+
+ private:
+  std::function<void()> onDoubleClick_;
+};
+
+// A floating panel with a frame of its own, made hidden with the editor's
+// window and shown by a double-click on the probe.
+class Panel : public VSTGUIEditorInterface, public IPlatformFloatingWindowCallback {
+ public:
+  explicit Panel(CFrame* owner) : platform_(&GetPlatform()) {
+    window_ = platform_->createFloatingWindow(this, CRect(0, 0, kPanelWidth, kPanelHeight), owner);
+    if (!window_) return;
+    window_->setTitle("Test Panel \xC3\xA9");
+    frame_ = new CFrame(CRect(0, 0, kPanelWidth, kPanelHeight), this);
+    if (!frame_->open(window_->getFrameParent())) {
+      frame_->forget();
+      frame_ = nullptr;
+      return;
+    }
+    auto* back = new CViewContainer(CRect(0, 0, kPanelWidth, kPanelHeight));
+    back->setBackgroundColor(MakeCColor(120, 60, 30));
+    frame_->addView(back);
+  }
+  ~Panel() override {
+    if (frame_) frame_->close();
+    if (window_) platform_->destroyFloatingWindow(window_);
+  }
+  void show() {
+    if (!window_) return;
+    window_->setPosition(CPoint(500, 400));
+    window_->show();
+  }
+  void idle() {
+    if (frame_) frame_->idle();
+  }
+  void platformOnCloseRequest() override {
+    logLine("panel close request");
+    window_->hide();
+  }
+  CFrame* getFrame() const override { return frame_; }
+
+ private:
+  IPlatform* platform_;
+  IPlatformFloatingWindow* window_ = nullptr;
+  CFrame* frame_ = nullptr;
 };
 
 class TestEditor : public AEffGUIEditor, public CControlListener, public IMouseObserver {
@@ -92,11 +139,20 @@ class TestEditor : public AEffGUIEditor, public CControlListener, public IMouseO
     text_ = new CTextEdit(CRect(kTextLeft, kTextTop, kTextRight, kTextBottom), this, 154, name);
     text_->setBackColor(MakeCColor(70, 63, 56));
     page->addView(text_);
-    page->addView(new Probe(CRect(kProbeLeft, kProbeTop, kProbeRight, kProbeBottom)));
+    page->addView(new Probe(CRect(kProbeLeft, kProbeTop, kProbeRight, kProbeBottom), [this] {
+      if (panel_) panel_->show();
+    }));
     frame->registerMouseObserver(this);
+    panel_ = new Panel(frame);
     return true;
   }
+  void idle() override {
+    AEffGUIEditor::idle();
+    if (panel_) panel_->idle();
+  }
   void close() override {
+    delete panel_;
+    panel_ = nullptr;
     if (frame) {
       frame->unregisterMouseObserver(this);
       CFrame* f = frame;
@@ -134,6 +190,7 @@ class TestEditor : public AEffGUIEditor, public CControlListener, public IMouseO
   CHorizontalSlider* slider_ = nullptr;
   COptionMenu* menu_ = nullptr;
   CTextEdit* text_ = nullptr;
+  Panel* panel_ = nullptr;
 };
 
 }  // namespace

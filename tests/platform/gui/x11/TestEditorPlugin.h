@@ -20,6 +20,7 @@ constexpr int kKnobLeft = 20, kKnobTop = 20, kKnobSize = 60;
 constexpr int kSliderLeft = 100, kSliderTop = 30, kSliderRight = 300, kSliderBottom = 50;
 constexpr int kMenuLeft = 100, kMenuTop = 70, kMenuRight = 200, kMenuBottom = 90;
 constexpr int kTextLeft = 100, kTextTop = 110, kTextRight = 300, kTextBottom = 130;
+constexpr int kPanelWidth = 150, kPanelHeight = 100;
 constexpr int kProbeLeft = 20, kProbeTop = 140, kProbeRight = 300, kProbeBottom = 190;
 
 class TestEffect : public AudioEffectX {

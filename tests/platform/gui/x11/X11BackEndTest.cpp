@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -458,6 +459,88 @@ TEST_F(X11BackEnd, AParentThatIsNoWindowOrAMissingDisplayFailsTheOpenCleanly) {
   setenv("DISPLAY", saved.c_str(), 1);
   display.destroyWindow(host);
   ASSERT_TRUE(plugin.openEditor());
+  plugin.closeEditor();
+}
+
+// Top-level windows transient for host, and whether each is mapped.
+std::vector<std::pair<xcb_window_t, bool>> panelsOf(Display& d, xcb_window_t host) {
+  std::vector<std::pair<xcb_window_t, bool>> panels;
+  xcb_connection_t* c = d.connection();
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, d.screen()->root), nullptr);
+  if (!tree) return panels;
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    const xcb_window_t w = xcb_query_tree_children(tree)[i];
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool transient = p && xcb_get_property_value_length(p) == 4 &&
+                           *static_cast<xcb_window_t*>(xcb_get_property_value(p)) == host;
+    std::free(p);
+    if (!transient) continue;
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    panels.emplace_back(w, a && a->map_state == XCB_MAP_STATE_VIEWABLE);
+    std::free(a);
+  }
+  std::free(tree);
+  return panels;
+}
+
+std::string titleOf(Display& d, xcb_window_t w) {
+  xcb_connection_t* c = d.connection();
+  const char name[] = "_NET_WM_NAME";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+  std::string title;
+  if (atom) {
+    xcb_get_property_reply_t* p =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom->atom, XCB_ATOM_ANY, 0, 256), nullptr);
+    if (p) title.assign(static_cast<char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p));
+    std::free(p);
+    std::free(atom);
+  }
+  return title;
+}
+
+TEST_F(X11BackEnd, AFloatingPanelIsATopLevelWindowTransientForTheHostWindow) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 50);
+  auto panels = panelsOf(display, plugin.hostWindow());
+  ASSERT_EQ(1u, panels.size()) << "made with the editor's window";
+  EXPECT_FALSE(panels[0].second) << "and hidden";
+  at(kProbeLeft + 10, kProbeTop + 10);
+  input.click(1);
+  input.click(1);
+  EXPECT_TRUE(idleUntil(plugin, [&] { return panelsOf(display, plugin.hostWindow()).at(0).second; }));
+  idleFor(plugin, 50);
+  const xcb_window_t panel = panels[0].first;
+  EXPECT_EQ("Test Panel \xC3\xA9", titleOf(display, panel));
+  const std::vector<uint32_t> px = display.readPixels(panel, kPanelWidth, kPanelHeight);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(0x783C1Eu, px[10 * kPanelWidth + 10]);
+  EXPECT_EQ(0x783C1Eu, px[(kPanelHeight - 1) * kPanelWidth + kPanelWidth - 1]);
+
+  // The window manager's close request reaches the panel, which hides.
+  xcb_connection_t* c = display.connection();
+  auto atom = [&](const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_NONE;
+    std::free(r);
+    return a;
+  };
+  xcb_client_message_event_t message = {};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = panel;
+  message.type = atom("WM_PROTOCOLS");
+  message.data.data32[0] = atom("WM_DELETE_WINDOW");
+  xcb_send_event(c, 0, panel, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  display.sync();
+  EXPECT_TRUE(idleUntil(plugin, [&] { return !panelsOf(display, plugin.hostWindow()).at(0).second; }));
+  EXPECT_NE(std::string::npos, moduleLog().find("panel close request\n"));
+  const xcb_window_t host = plugin.hostWindow();
+  plugin.dispatch(effEditClose);
+  EXPECT_TRUE(panelsOf(display, host).empty()) << "gone with the editor's window";
   plugin.closeEditor();
 }
 
