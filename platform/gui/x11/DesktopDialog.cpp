@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "X11Platform.h"
 
 extern char** environ;
 
@@ -166,11 +165,6 @@ bool RunFileDialog(const FileSelectorRequest& request, std::vector<std::string>&
   return !chosen.empty();
 }
 
-int RunAlertDialog(const std::string& header, const std::string& message) {
-  const DialogOutcome outcome = RunDialog(AlertDialogCommands(header, message), nullptr);
-  if (!outcome.started) return 0;
-  return outcome.status == 0 ? 0 : 3;
-}
 
 }  // namespace X11
 }  // namespace VSTGUI

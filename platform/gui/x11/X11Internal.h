@@ -4,7 +4,9 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeadlessPlatform.h"
@@ -122,6 +124,8 @@ class X11Platform : public IPlatform {
 
   bool activate();
   bool isActive() const;
+  // The caller is the thread that runs the frames (the host's UI thread).
+  bool onUIThread() const;
   X11Frame* frameOf(CFrame* frame) const;
   X11Frame* frameOfWindow(xcb_window_t window) const;
   size_t frameCount() const { return frames_.size(); }
@@ -163,6 +167,7 @@ class X11Platform : public IPlatform {
   X11RunLoop runLoop_;
   HeadlessPlatform fallback_;
   int turning_ = 0;
+  std::atomic<std::thread::id> uiThread_{};
 };
 
 // A modal pop-up menu with its cascading submenus.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "CFrame.h"
 #include "DesktopDialog.h"
@@ -95,6 +96,16 @@ uint32_t GetFrameWindow(CFrame* frame) {
 }
 
 size_t GetOpenFrameCount() { return thePlatform().frameCount(); }
+
+int RunAlertDialog(const std::string& header, const std::string& message) {
+  X11Platform& platform = thePlatform();
+  DialogWait wait;
+  // On the editor's thread the windows keep drawing while the alert is up.
+  if (platform.isActive() && platform.onUIThread()) wait = [&platform](int fd) { platform.serviceModal(fd, 50, nullptr); };
+  const DialogOutcome outcome = RunDialog(AlertDialogCommands(header, message), wait);
+  if (!outcome.started) return 0;
+  return outcome.status == 0 ? 0 : 3;
+}
 
 // ---------------------------------------------------------------- X11Platform
 
@@ -228,6 +239,7 @@ xcb_cursor_t X11Platform::cursorFor(CCursorType cursor) {
 IPlatformFrame* X11Platform::createFrame(IPlatformFrameCallback* frame, const CRect& size, void* parent,
                                          PlatformType type) {
   if (type != kDefaultNative || !IsWindowId(parent)) return fallback_.createFrame(frame, size, parent, type);
+  uiThread_.store(std::this_thread::get_id());
   if (!openConnection()) {
     deactivateIfUnused();
     return nullptr;
@@ -622,7 +634,10 @@ void X11Platform::updateFrames() {
     if (std::find(frames_.begin(), frames_.end(), f) != frames_.end()) f->update();
 }
 
+bool X11Platform::onUIThread() const { return uiThread_.load() == std::this_thread::get_id(); }
+
 void X11Platform::turnRunLoop() {
+  uiThread_.store(std::this_thread::get_id());
   if (turning_ || !connection_) return;
   ++turning_;
   pumpEvents(nullptr, false);
