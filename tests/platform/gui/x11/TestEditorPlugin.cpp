@@ -38,9 +38,21 @@ class Probe : public CView {
   CMouseEventResult onMouseDown(CPoint&, const CButtonState& b) override {
     logLine("down " + hex(b.getButtonState()));
     if (b.isDoubleClick() && onDoubleClick_) onDoubleClick_();
+    if (b.getButtonState() == (kMButton | kControl)) chooseFile();
     return kMouseEventHandled;
   }
   CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
+  // Control + middle button: a modal file choice.
+  void chooseFile() {
+    CNewFileSelector* selector = CNewFileSelector::create(getFrame(), CNewFileSelector::kSelectFile);
+    selector->setTitle("Load Preset");
+    selector->addFileExtension(CFileExtension("Preset", "fxp"));
+    if (selector->runModal())
+      logLine(std::string("chose ") + selector->getSelectedFile(0));
+    else
+      logLine("cancelled");
+    selector->forget();
+  }
   CMouseEventResult onMouseMoved(CPoint&, const CButtonState& b) override {
     if (b.getMouseButtons()) logLine("drag " + hex(b.getButtonState()));
     return kMouseEventHandled;

@@ -10,11 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 #include "AllocationCounter.h"
 #include "HeadlessPlatform.h"
+#include "TemporaryFolders.h"
 #include "TestEditorPlugin.h"
 #include "X11Host.h"
 #include "X11Platform.h"
@@ -541,6 +544,41 @@ TEST_F(X11BackEnd, AFloatingPanelIsATopLevelWindowTransientForTheHostWindow) {
   const xcb_window_t host = plugin.hostWindow();
   plugin.dispatch(effEditClose);
   EXPECT_TRUE(panelsOf(display, host).empty()) << "gone with the editor's window";
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, AFileChoiceRunsTheDialogProgramWhileTheEditorKeepsDrawing) {
+  qvtest::TemporaryFolder bin("qv_x11_dialog");
+  {
+    std::ofstream s(bin.path() + "/zenity");
+    s << "#!/bin/sh\nsleep 1\nprintf '%s\\n' '/presets/Hall \xC3\xA9.fxp'\n";
+  }
+  chmod((bin.path() + "/zenity").c_str(), 0755);
+  const std::string savedPath = std::getenv("PATH");
+  setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor(0, 0));
+  idleFor(plugin, 50);
+  uint32_t duringDialog = 0;
+  withHands(plugin, [&](Display& d, XTestDriver& hands) {
+    hands.moveTo(kProbeLeft + 10, kProbeTop + 10);
+    hands.keyDown(XKB_KEY_Control_L);
+    hands.click(2);
+    hands.keyUp(XKB_KEY_Control_L);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The host window loses its content (unmapped and mapped again) while
+    // the dialog is up: the editor draws it again meanwhile.
+    xcb_unmap_window(d.connection(), plugin.hostWindow());
+    xcb_map_window(d.connection(), plugin.hostWindow());
+    d.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::vector<uint32_t> px = d.readPixels(plugin.hostWindow(), kEditorWidth, kEditorHeight);
+    if (!px.empty()) duringDialog = px[5 * kEditorWidth + 5];
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // past the dialog's end
+  });
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(0xDBD5CCu, duringDialog);
+  EXPECT_EQ("down 0x24\nchose /presets/Hall \xC3\xA9.fxp\n", moduleLog());
   plugin.closeEditor();
 }
 
