@@ -224,6 +224,8 @@ TEST_F(X11BackEnd, DraggingKnobAndSliderAutomatesInBeginValueEndOrder) {
 }
 
 TEST_F(X11BackEnd, TypingInTheTextFieldRenamesTheProgram) {
+  // A key for a letter beyond ASCII (before the editor reads the keymap).
+  ASSERT_TRUE(input.addKey(XKB_KEY_eacute, XKB_KEY_Eacute));
   Plugin plugin(QV_X11_TEST_PLUGIN, display);
   ASSERT_TRUE(plugin.openEditor());
   idleFor(plugin, 100);
@@ -233,9 +235,12 @@ TEST_F(X11BackEnd, TypingInTheTextFieldRenamesTheProgram) {
   idleFor(plugin, 50);
   for (int i = 0; i < 4; ++i) input.key(XKB_KEY_BackSpace);
   input.type("Hall 7!");
+  input.key(XKB_KEY_eacute);
+  input.key(XKB_KEY_Eacute);
   input.key(XKB_KEY_Return);
-  EXPECT_TRUE(idleUntil(plugin, [&] { return plugin.programName() == "Hall 7!"; }));
-  EXPECT_EQ("Hall 7!", plugin.programName());
+  const std::string typed = "Hall 7!\xC3\xA9\xC3\x89";  // UTF-8
+  EXPECT_TRUE(idleUntil(plugin, [&] { return plugin.programName() == typed; }));
+  EXPECT_EQ(typed, plugin.programName());
   plugin.closeEditor();
 }
 

@@ -85,8 +85,32 @@ void XTestDriver::key(uint32_t keysym) {
   if (shifted) fake(XCB_KEY_RELEASE, shift);
 }
 
-void XTestDriver::type(const std::string& ascii) {
-  for (char c : ascii) key(static_cast<unsigned char>(c));
+bool XTestDriver::addKey(uint32_t keysym, uint32_t upper) {
+  bool shifted = false;
+  if (keycodeOf(keysym, &shifted)) return true;
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  const uint8_t first = setup->min_keycode, last = setup->max_keycode;
+  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+      connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<uint8_t>(last - first + 1)), nullptr);
+  if (!map) return false;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+  const int per = map->keysyms_per_keycode;
+  int unused = 0;
+  for (int code = last; code >= first && !unused; --code) {
+    bool empty = true;
+    for (int col = 0; col < per; ++col) empty = empty && syms[(code - first) * per + col] == 0;
+    if (empty) unused = code;
+  }
+  std::free(map);
+  if (!unused) return false;
+  const xcb_keysym_t both[] = {keysym, upper};
+  xcb_change_keyboard_mapping(connection_, 1, static_cast<xcb_keycode_t>(unused), 2, both);
+  sync();
+  return keycodeOf(keysym, &shifted) != 0;
+}
+
+void XTestDriver::type(const std::string& latin1) {
+  for (char c : latin1) key(static_cast<unsigned char>(c));
 }
 
 }  // namespace x11test

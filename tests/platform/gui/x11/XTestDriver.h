@@ -22,7 +22,10 @@ class XTestDriver {
   void key(uint32_t keysym);
   void keyDown(uint32_t keysym);
   void keyUp(uint32_t keysym);
-  void type(const std::string& ascii);
+  // Latin-1 characters, whose key symbols are their codes.
+  void type(const std::string& latin1);
+  // Puts keysym (and upper on Shift) on an unused key; true when done.
+  bool addKey(uint32_t keysym, uint32_t upper);
   void sync();
 
  private:
