@@ -186,7 +186,9 @@ class MenuSession {
     _cairo_surface* image = nullptr;
     _cairo_surface* windowSurface = nullptr;
     int x = 0, y = 0, width = 0, height = 0;
-    std::vector<int> tops;  // top of each entry, level coordinates
+    std::vector<int> tops;  // top of each entry in the content
+    int contentHeight = 0;  // all entries with the padding; taller than height when it scrolls
+    int scroll = 0;         // content shown at the top of the window
     int highlight = -1;
   };
   bool openLevel(COptionMenu* menu, int x, int y);
@@ -199,6 +201,8 @@ class MenuSession {
   void openSubmenu(size_t level, int index, bool highlightFirst);
   void choose(size_t level, int index);
   void moveHighlight(int direction);
+  void scrollBy(Level& level, int pixels);
+  void ensureVisible(Level& level, int index);
   bool ownsWindow(xcb_window_t window) const;
 
   X11Platform& platform_;

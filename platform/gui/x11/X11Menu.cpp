@@ -72,8 +72,10 @@ bool MenuSession::openLevel(COptionMenu* menu, int x, int y) {
     top += entryHeight(menu->getEntry(i));
   }
   level.width = std::max(kMinWidth, kCheckColumn + textWidth + kArrowColumn + 2 * kMenuPadding);
-  level.height = std::max(top + kMenuPadding, 2 * kMenuPadding + 4);
+  level.contentHeight = std::max(top + kMenuPadding, 2 * kMenuPadding + 4);
   const int screenW = screen->width_in_pixels, screenH = screen->height_in_pixels;
+  // A menu taller than the screen shows a part and scrolls.
+  level.height = std::min(level.contentHeight, static_cast<int>(screenH));
   if (x + level.width > screenW) x = std::max(0, screenW - level.width);
   if (y + level.height > screenH) y = std::max(0, screenH - level.height);
   level.x = x;
@@ -132,9 +134,13 @@ void MenuSession::draw(Level& level) {
     cairo_restore(cr);
     context.setFont(kNormalFont);
     context.setDrawMode(kAntiAliasing);
+    cairo_save(cr);
+    cairo_rectangle(cr, 1, kMenuPadding, level.width - 2, level.height - 2 * kMenuPadding);
+    cairo_clip(cr);
     for (long i = 0; i < level.menu->getNbEntries(); ++i) {
       CMenuItem* item = level.menu->getEntry(i);
-      const int top = level.tops[static_cast<size_t>(i)];
+      const int top = level.tops[static_cast<size_t>(i)] - level.scroll;
+      if (top + entryHeight(item) <= 0 || top >= level.height) continue;
       const CRect row(kMenuPadding, top, level.width - kMenuPadding, top + entryHeight(item));
       if (item->isSeparator()) {
         context.setFrameColor(kMenuSeparator);
@@ -169,6 +175,19 @@ void MenuSession::draw(Level& level) {
         context.drawPolygon(arrow, 3, kDrawFilled);
       }
     }
+    cairo_restore(cr);
+    // Marks at the edges where more entries are scrolled away.
+    context.setFillColor(kMenuText);
+    const CCoord mid = level.width / 2.0;
+    if (level.scroll > 0) {
+      const CPoint up[] = {CPoint(mid - 4, 4), CPoint(mid + 4, 4), CPoint(mid, 0)};
+      context.drawPolygon(up, 3, kDrawFilled);
+    }
+    if (level.scroll + level.height < level.contentHeight) {
+      const CCoord b = level.height;
+      const CPoint down[] = {CPoint(mid - 4, b - 4), CPoint(mid + 4, b - 4), CPoint(mid, b)};
+      context.drawPolygon(down, 3, kDrawFilled);
+    }
   }
   cairo_surface_flush(level.image);
   cairo_t* cr = cairo_create(level.windowSurface);
@@ -188,8 +207,10 @@ int MenuSession::levelAt(int rootX, int rootY) const {
 }
 
 int MenuSession::itemAt(const Level& level, int rootX, int rootY) const {
-  const int x = rootX - level.x, y = rootY - level.y;
+  const int x = rootX - level.x, shownY = rootY - level.y;
   if (x < kMenuPadding || x >= level.width - kMenuPadding) return -1;
+  if (shownY < kMenuPadding || shownY >= level.height - kMenuPadding) return -1;
+  const int y = shownY + level.scroll;
   for (long i = 0; i < level.menu->getNbEntries(); ++i) {
     const int top = level.tops[static_cast<size_t>(i)];
     if (y >= top && y < top + entryHeight(level.menu->getEntry(i))) return static_cast<int>(i);
@@ -216,7 +237,7 @@ void MenuSession::openSubmenu(size_t level, int index, bool highlightFirst) {
   if (levels_.size() > level + 1 && levels_[level + 1].menu == sub) return;  // already open
   closeLevelsAbove(level + 1);
   const Level& parent = levels_[level];
-  const int y = parent.y + parent.tops[static_cast<size_t>(index)] - kMenuPadding;
+  const int y = parent.y + parent.tops[static_cast<size_t>(index)] - parent.scroll - kMenuPadding;
   int x = parent.x + parent.width - 2;
   openLevel(sub, x, y);
   Level& opened = levels_.back();
@@ -244,10 +265,36 @@ void MenuSession::moveHighlight(int direction) {
   for (int step = 0; step < count; ++step) {
     i = i < 0 ? (direction > 0 ? 0 : count - 1) : (i + direction + count) % count;
     if (selectable(l, i)) {
-      highlight(levels_.size() - 1, i);
+      l.highlight = i;
+      ensureVisible(l, i);
+      draw(l);
       return;
     }
   }
+}
+
+void MenuSession::scrollBy(Level& level, int pixels) {
+  const int limit = std::max(0, level.contentHeight - level.height);
+  const int scroll = std::max(0, std::min(limit, level.scroll + pixels));
+  if (scroll == level.scroll) return;
+  level.scroll = scroll;
+  // Submenus stay next to their entries: those of a scrolled menu close.
+  for (size_t i = 0; i < levels_.size(); ++i)
+    if (&levels_[i] == &level) {
+      closeLevelsAbove(i + 1);
+      break;
+    }
+  draw(level);
+}
+
+void MenuSession::ensureVisible(Level& level, int index) {
+  const int top = level.tops[static_cast<size_t>(index)] - level.scroll;
+  const int bottom = top + kMenuItemHeight;
+  if (top < kMenuPadding)
+    level.scroll -= kMenuPadding - top;
+  else if (bottom > level.height - kMenuPadding)
+    level.scroll += bottom - (level.height - kMenuPadding);
+  level.scroll = std::max(0, std::min(level.scroll, level.contentHeight - level.height));
 }
 
 bool MenuSession::handle(xcb_generic_event_t* event) {
@@ -279,7 +326,12 @@ bool MenuSession::handle(xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_PRESS: {
       auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
-      if (e->detail >= 4 && e->detail <= 7) return true;
+      if (e->detail == 4 || e->detail == 5) {
+        const int li = levelAt(e->root_x, e->root_y);
+        if (li >= 0) scrollBy(levels_[static_cast<size_t>(li)], (e->detail == 4 ? -3 : 3) * kMenuItemHeight);
+        return true;
+      }
+      if (e->detail >= 6 && e->detail <= 7) return true;
       if (levelAt(e->root_x, e->root_y) < 0) {
         done_ = true;  // a click outside dismisses the menu
         return true;

@@ -144,6 +144,10 @@ class TestEditor : public AEffGUIEditor, public CControlListener, public IMouseO
     sub->addEntry("Hall B", -1, CMenuItem::kChecked);
     menu_->addEntry(sub, "Halls");
     sub->forget();
+    auto* many = new COptionMenu(CRect(0, 0, 0, 0), nullptr, -1);
+    for (int i = 1; i <= 80; ++i) many->addEntry(("Entry " + std::to_string(i)).c_str());
+    menu_->addEntry(many, "Many");
+    many->forget();
     menu_->setBackColor(MakeCColor(70, 63, 56));
     page->addView(menu_);
     char name[32] = {};

@@ -312,7 +312,7 @@ TEST_F(X11BackEnd, MenuFollowsTheKeyboardAndIsDismissedByEscapeOrAClickOutside) 
   Plugin plugin(QV_X11_TEST_PLUGIN, display);
   ASSERT_TRUE(plugin.openEditor());
   idleFor(plugin, 100);
-  bool steps[6] = {};
+  bool steps[8] = {};
   withHands(plugin, [&](Display& d, XTestDriver& hands) {
     hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
     hands.click(1);
@@ -332,10 +332,22 @@ TEST_F(X11BackEnd, MenuFollowsTheKeyboardAndIsDismissedByEscapeOrAClickOutside) 
     hands.key(XKB_KEY_Down);
     hands.key(XKB_KEY_Return);
     steps[5] = waitForMenus(d, 0);
+    // A submenu taller than the screen: opened with Right, its last entry
+    // reached by Up from the first (the menu scrolls to it).
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    std::vector<Display::Rect> menus;
+    if (!waitForMenus(d, 1)) return;
+    for (int i = 0; i < 4; ++i) hands.key(XKB_KEY_Down);  // Small, Large, Halls, Many
+    hands.key(XKB_KEY_Right);
+    steps[6] = waitForMenus(d, 2, &menus) && std::max(menus[0].height, menus[1].height) <= 1200;
+    hands.key(XKB_KEY_Up);
+    hands.key(XKB_KEY_Return);
+    steps[7] = waitForMenus(d, 0);
   });
   for (bool s : steps) EXPECT_TRUE(s);
   idleFor(plugin, 50);
-  EXPECT_EQ("menu Large\n", moduleLog());
+  EXPECT_EQ("menu Large\nmenu Entry 80\n", moduleLog());
   plugin.closeEditor();
 }
 
