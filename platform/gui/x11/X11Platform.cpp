@@ -482,15 +482,15 @@ void X11Platform::updateKeyboardFocus(xcb_window_t window) {
   if (wants && !f->hasKeyboard) {
     xcb_get_input_focus_reply_t* reply =
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-    f->focusBefore = reply && reply->focus != f->window() ? reply->focus : f->parent();
+    // None (keys go nowhere) is not worth restoring: the parent gets them then.
+    f->focusBefore = reply && reply->focus != f->window() && reply->focus != XCB_NONE ? reply->focus : f->parent();
     std::free(reply);
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, f->window(), XCB_CURRENT_TIME);
     f->hasKeyboard = true;
   } else if (!wants && f->hasKeyboard) {
     // Back to where the keyboard was (an error for a window gone since is
     // only an ignored event).
-    if (f->focusBefore > XCB_INPUT_FOCUS_POINTER_ROOT)
-      xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, f->focusBefore, XCB_CURRENT_TIME);
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, f->focusBefore, XCB_CURRENT_TIME);
     f->hasKeyboard = false;
   }
 }

@@ -263,6 +263,9 @@ bool waitForMenus(Display& d, size_t count, std::vector<Display::Rect>* menus = 
     std::vector<Display::Rect> found = d.overrideRedirectWindows();
     if (found.size() == count) {
       if (menus) *menus = found;
+      // As a user would, give a menu that just appeared a moment to take
+      // the keyboard.
+      std::this_thread::sleep_for(std::chrono::milliseconds(count ? 60 : 0));
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
