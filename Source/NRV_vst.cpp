@@ -107,6 +107,16 @@ VstIntPtr NRV_vst::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
                               float opt) {
   // The editor drives its own idle from its timer.
   if (opcode == effEditIdle) return 0;
+  if (opcode == effEditOpen) {
+    // No exception crosses into the host: a window that cannot be made for
+    // want of memory is taken down again and the host told it did not open.
+    try {
+      return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    } catch (std::bad_alloc const&) {
+      if (AEffEditor* editor = getEditor()) editor->close();
+      return 0;
+    }
+  }
   return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 

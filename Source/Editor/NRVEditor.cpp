@@ -76,12 +76,14 @@ NRVEditor::NRVEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
   setupControls.Clear();
   globalControls.Clear();
 
-  auto* background = new CBitmap(CResourceDescription(Images::kMainBackground));
+  // The window has the main background's size (0 by 0 without it); the
+  // image's header is enough, so making an effect decodes no picture.
+  CCoord width = 0, height = 0;
+  CBitmap::getResourceSize(Images::kMainBackground, &width, &height);
   rect.top = 0;
   rect.left = 0;
-  rect.bottom = static_cast<VstInt16>(background->getHeight());
-  rect.right = static_cast<VstInt16>(background->getWidth());
-  background->forget();
+  rect.bottom = static_cast<VstInt16>(height);
+  rect.right = static_cast<VstInt16>(width);
 
   try {
     CPreference::Instance().AddListener(this);
@@ -176,7 +178,8 @@ bool NRVEditor::open(void* parent) {
 }
 
 void NRVEditor::close() {
-  if (!editorOpen) return;
+  // A window left half made by an open that threw is taken down as well.
+  if (!editorOpen && !frame) return;
   editorOpen = false;
   timer->stop();
 

@@ -12,6 +12,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include "AEffGUIEditor.h"
+#include "CDoubleClickListener.h"
 #include "CPreference.h"
 #include "CQVRFrame.h"
 #include "EditorControls.h"
@@ -58,6 +59,7 @@ extern char const* InvalidFilenameCharacterString;
 
 class NRVEditor : public AEffGUIEditor,
                   public VSTGUI::CControlListener,
+                  public Quenvale::GUI::CDoubleClickListener,
                   public Quenvale::Persistence::CPreferenceListener,
                   public VSTGUI::IMouseObserver,
                   public INRVEditorLink {
@@ -93,7 +95,7 @@ class NRVEditor : public AEffGUIEditor,
 
   virtual bool HandleMouseWheel(VSTGUI::CPoint const& where, VSTGUI::CMouseWheelAxis const& axis,
                                 float const& distance, VSTGUI::CButtonState const& buttons);
-  virtual void ControlDoubleClick(VSTGUI::CControl* control, int tag);
+  void ControlDoubleClick(VSTGUI::CControl* control, int tag) override;
   void PreferenceChanged(int index, void const* value) override;
   bool isDampingChangedByEditControl() override;
   void setCurrentPath(boost::filesystem::path const& file) override;

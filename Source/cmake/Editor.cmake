@@ -49,7 +49,7 @@ target_include_directories(qv_editor PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/Editor
   ${CMAKE_CURRENT_SOURCE_DIR}/Controls
   ${CMAKE_CURRENT_SOURCE_DIR}/Images)
-target_link_libraries(qv_editor PUBLIC qv_core qv_platform_gui_vst Boost::filesystem)
+target_link_libraries(qv_editor PUBLIC qv_core qv_platform_gui_vst qv_controls_base Boost::filesystem)
 target_link_libraries(qv_core PUBLIC qv_editor)
 
 add_library(qv_editor_form_au OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/Editor/EditorDeliverableAU.cpp)

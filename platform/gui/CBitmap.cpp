@@ -82,6 +82,46 @@ CBitmap::CBitmap(const CResourceDescription& description) : description_(descrip
   loadSurface(cairo_image_surface_create_from_png_stream(&readFromMemory, &reader));
 }
 
+namespace {
+// Width and height from the first 24 bytes of a PNG file: the signature,
+// then the IHDR chunk.
+bool PngHeaderSize(const unsigned char* b, std::size_t size, CCoord* width, CCoord* height) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 24 || std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [](const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+  };
+  const uint32_t w = be32(b + 16), h = be32(b + 20);
+  if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+}  // namespace
+
+bool CBitmap::getResourceSize(int32_t id, CCoord* width, CCoord* height) {
+  CCoord w = 0, h = 0;
+  bool found = false;
+  const std::string path = id >= 0 ? resourcePath(id) : std::string();
+  if (!path.empty()) {
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      unsigned char header[24];
+      const std::size_t n = std::fread(header, 1, sizeof header, f);
+      std::fclose(f);
+      found = PngHeaderSize(header, n, &w, &h);
+    }
+  }
+  if (!found && id >= 0) {
+    const CompiledResourceLookup lookup = gCompiledLookup.load();
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (lookup && lookup(id, &data, &size) && data) found = PngHeaderSize(data, size, &w, &h);
+  }
+  if (width) *width = found ? w : 0;
+  if (height) *height = found ? h : 0;
+  return found;
+}
+
 CBitmap::~CBitmap() {
   if (surface_) cairo_surface_destroy(surface_);
 }

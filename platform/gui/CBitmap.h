@@ -59,6 +59,11 @@ class CBitmap : public CBaseObject {
   typedef bool (*CompiledResourceLookup)(int32_t id, const unsigned char** data, std::size_t* size);
   static void setCompiledResources(CompiledResourceLookup lookup);
 
+  // The size of the image an identifier names, read from the PNG header
+  // alone (found as the constructor finds the image); false, with 0 by 0,
+  // when there is no such image.
+  static bool getResourceSize(int32_t id, CCoord* width, CCoord* height);
+
  private:
   bool loadSurface(_cairo_surface* surface);
 

@@ -52,6 +52,16 @@ void Triangle(Canvas& c, double cx, double cy, double size, bool pointsRight, co
   cairo_fill(c.cr());
 }
 
+void TriangleVertical(Canvas& c, double cx, double cy, double size, bool pointsUp, const Colour& colour) {
+  const double d = pointsUp ? -1 : 1;
+  cairo_move_to(c.cr(), cx - size * 0.6, cy - d * size * 0.45);
+  cairo_line_to(c.cr(), cx, cy + d * size * 0.55);
+  cairo_line_to(c.cr(), cx + size * 0.6, cy - d * size * 0.45);
+  cairo_close_path(c.cr());
+  c.source(colour);
+  cairo_fill(c.cr());
+}
+
 // Two frames stacked: the normal one on top, the pressed one below.
 template <class F>
 void TwoFrames(Canvas& c, int frameH, F frame) {
@@ -335,6 +345,13 @@ void RoomPicture(Canvas& c, int index) {
     c.roundedPath(x0, y0, rw, rh, std::min(rw, rh) * 0.45);
     c.source(wall);
     cairo_stroke(c.cr());
+    if (r.openings == 0 && r.h > r.w) {
+      // The resonant room: an inner shell that rings.
+      c.roundedPath(x0 + 5, y0 + 5, rw - 10, rh - 10, std::min(rw, rh) * 0.35);
+      c.source(kLegendDim);
+      cairo_set_line_width(c.cr(), 1);
+      cairo_stroke(c.cr());
+    }
   } else {
     c.roundedPath(x0, y0, rw, rh, 1);
     c.source(wall);
@@ -446,9 +463,9 @@ void EntryButton(Canvas& c, int icon) {
     const double dy = pressed ? 1 : 0;
     const Colour ink = pressed ? kAccent : kLegendDim;
     if (icon == 0) {  // maximum
-      Triangle(k, 47, 9 + dy, 6, true, ink);
+      TriangleVertical(k, 47, 9 + dy, 6, true, ink);
     } else if (icon == 1) {  // minimum
-      Triangle(k, 47, 9 + dy, 6, false, ink);
+      TriangleVertical(k, 47, 9 + dy, 6, false, ink);
     } else {  // default
       k.circle(47, 9 + dy, 3, ink);
     }

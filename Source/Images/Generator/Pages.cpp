@@ -222,6 +222,15 @@ void DrawMainBackground(Canvas& c) {
   Name(c, 630, 357, "DEPTH", kCentre, type::kSmallSize);
   KnobBody(c, 613, 363, kSmallKnob);
 
+  // The right edge: the product's name, written upwards.
+  cairo_save(c.cr());
+  cairo_translate(c.cr(), 748, 446);
+  cairo_rotate(c.cr(), -M_PI / 2);
+  c.line(0, -4.5, 410, -4.5, Rgb(255, 255, 255, 0.05));
+  const double brand = c.text(0, 0, "QUENVALE", type::kSmallSize, type::kBold, kLegendDim, kLeft, 3.0);
+  c.text(brand + 10, 0, "STEREO REVERB", type::kSmallSize, type::kRegular, Rgb(110, 101, 92), kLeft, 3.0);
+  cairo_restore(c.cr());
+
   // The value texts of the knobs, the ratios, the crossovers and the quality.
   const Box values[] = {{34, 417, 79, 428},   {93, 417, 138, 428},  {169, 417, 214, 428}, {228, 417, 273, 428},
                         {310, 427, 344, 438}, {357, 427, 391, 438}, {404, 427, 438, 438}, {472, 417, 517, 428},
@@ -243,23 +252,27 @@ void DrawSetupBackground(Canvas& c) {
   c.text(263, 101, "Stereo algorithmic reverb", 11, type::kRegular, Rgb(90, 82, 74));
   c.line(262, 106.5, 564, 106.5, Rgb(0, 0, 0, 0.15));
 
-  // The settings.
+  // The settings, each with a line on what it does.
+  auto setting = [&](double x, double baseline, const char* name, const char* what) {
+    Name(c, x, baseline, name, kLeft);
+    c.text(x, baseline + 11, what, type::kSmallSize, type::kRegular, kLegendDim);
+  };
   Title(c, 236, 176, "KNOBS");
   Title(c, 402, 176, "MOUSE");
   Title(c, 553, 176, "DISPLAY");
   Panel(c, {236, 182, 396, 256});
   Panel(c, {402, 182, 547, 256});
-  Panel(c, {553, 182, 700, 256});
-  Name(c, 266, 214, "LINEAR DRAG", kLeft);
-  Name(c, 266, 243, "CIRCULAR DRAG", kLeft);
-  Name(c, 436, 211, "WHEEL EDITS", kLeft);
-  Name(c, 436, 241, "FLIP SHIFT", kLeft);
-  Name(c, 587, 226, "LEVEL METERS", kLeft);
+  Panel(c, {553, 182, 746, 256});
+  setting(266, 210, "LINEAR DRAG", "drag up and down");
+  setting(266, 239, "CIRCULAR DRAG", "drag around the knob");
+  setting(436, 207, "WHEEL EDITS", "wheel steps the value");
+  setting(436, 237, "FLIP SHIFT", "Shift for coarse steps");
+  setting(587, 222, "LEVEL METERS", "input and output levels");
 
   Title(c, 236, 278, "WHEN A PRESET LOADS");
   Panel(c, {236, 284, 547, 322});
-  Name(c, 270, 307, "KEEP DRY/WET", kLeft);
-  Name(c, 436, 307, "KEEP BIT DEPTH", kLeft);
+  setting(270, 301, "KEEP DRY/WET", "levels stay as set");
+  setting(436, 301, "KEEP BIT DEPTH", "engine stays as set");
 
   Title(c, 162, 337, "USER PRESET FOLDER");
   Panel(c, {162, 342, 592, 376});
@@ -268,6 +281,23 @@ void DrawSetupBackground(Canvas& c) {
   c.source(kField);
   cairo_fill(c.cr());
 
+  // How the controls take the mouse and the keys.
+  Title(c, 18, 176, "MOUSE AND KEYS");
+  Panel(c, {18, 182, 226, 322});
+  struct Hint {
+    const char* keys;
+    const char* what;
+  };
+  const Hint hints[] = {{"SHIFT + DRAG", "ten times finer"},
+                        {"CTRL + CLICK", "back to the default value"},
+                        {"ALT + DRAG", "a knob in the other mode"},
+                        {"DOUBLE OR RIGHT-CLICK", "type an exact value"},
+                        {"WHEEL", "steps the value, Shift for fine"}};
+  double y = 200;
+  for (Hint const& h : hints) {
+    setting(28, y, h.keys, h.what);
+    y += 25;
+  }
   // Footer: the notice line prints black here.
   cairo_rectangle(c.cr(), 0, 440, c.width(), c.height() - 440);
   c.source(kReadout);

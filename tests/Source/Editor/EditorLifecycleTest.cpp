@@ -322,6 +322,38 @@ TEST_F(EditorLifecycle, AnAllocationFailureInTheControlsStillOpensTheWindow) {
   EXPECT_EQ(live, CBaseObject::getLiveObjectCount());
 }
 
+TEST_F(EditorLifecycle, AnAllocationFailureAnywhereInOpenNeverReachesTheHost) {
+  int64_t const live = CBaseObject::getLiveObjectCount();
+  int refused = 0;
+  std::size_t nth = 1;
+  for (; nth < 20000; ++nth) {
+    VstIntPtr opened = 0;
+    bool failed = false;
+    {
+      qvtest::ScopedAllocationFailure failure(nth);
+      opened = effect->dispatcher(effEditOpen, 0, 0, &parent, 0.f);
+      failed = failure.failed();
+    }
+    if (opened == 1) {
+      EXPECT_TRUE(editor()->isEditorOpen());
+      Close();
+    } else {
+      ++refused;
+      EXPECT_FALSE(editor()->isEditorOpen()) << nth;
+      EXPECT_EQ(nullptr, editor()->getEditorFrame()) << nth;
+    }
+    EXPECT_EQ(live, CBaseObject::getLiveObjectCount()) << nth;
+    if (!failed) break;
+  }
+  EXPECT_LT(nth, 20000u);
+  EXPECT_GT(refused, 0);
+  // Afterwards the window opens as ever.
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(12u, editor()->getSetupControls().Count());
+  Close();
+  EXPECT_EQ(live, CBaseObject::getLiveObjectCount());
+}
+
 // ---- scaling policies and constants
 
 TEST(EditorScaling, ThreeDisplayScalingsOverTheRangesTheirUsersPass) {

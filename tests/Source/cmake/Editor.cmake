@@ -17,3 +17,7 @@ target_compile_definitions(test_editor_au PRIVATE QV_TEST_AU_FORM "QV_TEST_VERSI
 qv_add_test(test_editor_controls
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Controls/LabelsAndButtonsTest.cpp
   LIBS qv_editor qv_core)
+
+qv_add_test(test_editor_images
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Images/EditorImagesTest.cpp
+  LIBS qv_editor qv_core)
