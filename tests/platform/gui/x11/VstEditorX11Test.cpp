@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <thread>
 
@@ -121,6 +122,46 @@ TEST_F(VstEditorX11, OpensAtItsImageSizeAndShowsTheHeadlessRenderingOfBothPages)
   headless.click(630, 12);
   EXPECT_EQ(0u, headless.differences(shown(plugin), w, h)) << "main page again";
   EXPECT_EQ(mainPage, pixel(plugin, 20, h - 20));
+  plugin.closeEditor();
+}
+
+TEST_F(VstEditorX11, SetupPageSwitchesAndTheFolderDialogAnswerAsHeadless) {
+  // The dialog program: a stand-in that answers a folder of this test.
+  const std::string bin = folders.path() + "/bin", chosen = folders.path() + "/My Presets";
+  mkdir(bin.c_str(), 0755);
+  mkdir(chosen.c_str(), 0755);
+  {
+    std::ofstream s(bin + "/zenity");
+    s << "#!/bin/sh\nprintf '%s\\n' '" << chosen << "'\n";
+  }
+  chmod((bin + "/zenity").c_str(), 0755);
+  const std::string savedPath = std::getenv("PATH");
+  setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 200);
+  HeadlessEditor headless;
+  x11test::XTestDriver input;
+  auto clickBoth = [&](int x, int y) {
+    input.moveTo(x, y);
+    input.click(1);
+    idleFor(plugin, 200);
+    headless.click(x, y);
+  };
+  clickBoth(690, 12);  // the setup page
+  const std::vector<uint32_t> before = shown(plugin);
+  clickBoth(420, 207);  // the wheel switch
+  EXPECT_NE(before, shown(plugin));
+  EXPECT_EQ(0u, headless.differences(shown(plugin), plugin.width(), plugin.height())) << "switch turned";
+  auto& platform = static_cast<VSTGUI::HeadlessPlatform&>(VSTGUI::GetPlatform());
+  platform.scriptFileChoice({chosen});
+  const std::vector<uint32_t> beforeFolder = shown(plugin);
+  clickBoth(571, 359);  // the user folder button
+  idleFor(plugin, 200);
+  EXPECT_NE(beforeFolder, shown(plugin)) << "the folder shows on the page";
+  EXPECT_EQ(0u, headless.differences(shown(plugin), plugin.width(), plugin.height())) << "folder chosen";
+  setenv("PATH", savedPath.c_str(), 1);
   plugin.closeEditor();
 }
 
