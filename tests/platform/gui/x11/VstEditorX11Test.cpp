@@ -82,9 +82,19 @@ class VstEditorX11 : public ::testing::Test {
     while (std::chrono::steady_clock::now() < end) p.idle(1, 10);
   }
 
-  qvtest::TemporaryUserFolders folders{"qv_vst_x11"};  // preferences of this test only
+  // The preferences of these tests, one folder for the suite: a loaded
+  // module keeps the folder its preference store was made with.
+  static void SetUpTestSuite() { suiteFolders = new qvtest::TemporaryUserFolders("qv_vst_x11"); }
+  static void TearDownTestSuite() {
+    delete suiteFolders;
+    suiteFolders = nullptr;
+  }
+  static qvtest::TemporaryUserFolders* suiteFolders;
+  qvtest::TemporaryUserFolders& folders = *suiteFolders;
   Display display;
 };
+
+qvtest::TemporaryUserFolders* VstEditorX11::suiteFolders = nullptr;
 
 TEST_F(VstEditorX11, OpensAtItsImageSizeAndShowsTheHeadlessRenderingOfBothPages) {
   Plugin plugin(QV_VST_MODULE_PATH, display);
