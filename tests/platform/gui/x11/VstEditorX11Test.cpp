@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -39,6 +40,11 @@ class HeadlessEditor {
   }
   bool opened() const { return opened_; }
   VSTGUI::HeadlessFrame* frame() { return VSTGUI::HeadlessPlatform::getHeadlessFrame(editor_->getFrame()); }
+  // The control at a point of the window, or null.
+  VSTGUI::CControl* controlAt(int x, int y) {
+    VSTGUI::CFrame* f = editor_->getFrame();
+    return f ? dynamic_cast<VSTGUI::CControl*>(f->getViewAt(VSTGUI::CPoint(x, y), true)) : nullptr;
+  }
   void click(int x, int y) {
     frame()->mouseDown(VSTGUI::CPoint(x, y));
     frame()->mouseUp(VSTGUI::CPoint(x, y));
@@ -172,6 +178,102 @@ TEST_F(VstEditorX11, SetupPageSwitchesAndTheFolderDialogAnswerAsHeadless) {
   EXPECT_NE(beforeFolder, shown(plugin)) << "the folder shows on the page";
   EXPECT_EQ(0u, headless.differences(shown(plugin), plugin.width(), plugin.height())) << "folder chosen";
   setenv("PATH", savedPath.c_str(), 1);
+  plugin.closeEditor();
+}
+
+// The begin / value... / end order of one parameter's gesture, among what
+// the host saw.
+void expectGesture(const std::vector<qvx11host::HostEvent>& all, int index) {
+  std::vector<qvx11host::HostEvent> events;
+  for (const auto& e : all)
+    if (e.index == index) events.push_back(e);
+  ASSERT_GE(events.size(), 3u) << "parameter " << index;
+  EXPECT_EQ(43, events.front().opcode);
+  EXPECT_EQ(44, events.back().opcode);
+  for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(0, events[i].opcode) << i;
+}
+
+void dragBy(x11test::XTestDriver& input, Plugin& plugin, int x, int y, int dx, int dy,
+            const std::function<void(Plugin&, int)>& idle) {
+  input.moveTo(x, y);
+  input.press(1);
+  idle(plugin, 30);
+  for (int step = 1; step <= 6; ++step) {
+    input.moveTo(x + dx * step / 6, y + dy * step / 6);
+    idle(plugin, 30);
+  }
+  input.release(1);
+  idle(plugin, 60);
+}
+
+TEST_F(VstEditorX11, DecaySliderKnobNameFieldAndRoomMenuWorkUnderThePointer) {
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 300);
+  auto idle = [this](Plugin& p, int ms) { idleFor(p, ms); };
+  x11test::XTestDriver input;
+
+  // The decay slider (parameter 3) by its handle, 168 pixels of travel
+  // from x 168 at y 47.
+  HeadlessEditor sizes;  // an editor made here installs the same images
+  if (!sizes.controlAt(250, 380))
+    GTEST_SKIP() << "the main page's controls are not in this build yet";
+  auto* handle = new VSTGUI::CBitmap(VSTGUI::CResourceDescription(10101));
+  const int hw = static_cast<int>(handle->getWidth()), hh = static_cast<int>(handle->getHeight());
+  handle->forget();
+  ASSERT_GT(hw, 0);
+  const float decay = plugin.getParameter(3);
+  const int hx = 168 + static_cast<int>(decay * (168 - hw)) + hw / 2, hy = 47 + hh / 2;
+  plugin.clearEvents();
+  dragBy(input, plugin, hx, hy, 40, 0, idle);
+  EXPECT_GT(plugin.getParameter(3), decay);
+  expectGesture(plugin.events(), 3);
+
+  // The high-cut knob (parameter 20), dragged upwards.
+  const float hiCut = plugin.getParameter(20);
+  plugin.clearEvents();
+  dragBy(input, plugin, 250, 385, 0, -40, idle);
+  EXPECT_NE(plugin.getParameter(20), hiCut);
+  expectGesture(plugin.events(), 20);
+
+  // The program's name in the name field.
+  input.moveTo(390, 13);
+  input.click(1);
+  idleFor(plugin, 60);
+  for (int i = 0; i < 40; ++i) input.key(0xff08);  // BackSpace
+  input.type("Cathedral");
+  input.key(0xff0d);  // Return
+  idleFor(plugin, 100);
+  EXPECT_EQ("Cathedral", plugin.programName());
+
+  // The room type menu (parameter 2): opened with the pointer, the entry
+  // below the current one chosen with the keyboard.
+  const float room = plugin.getParameter(2);
+  std::atomic<bool> done{false};
+  bool opened = false;
+  std::thread hands([&] {
+    Display own;
+    x11test::XTestDriver keys;
+    keys.moveTo(340, 160);
+    keys.click(1);
+    for (int i = 0; i < 300 && !opened; ++i) {
+      opened = own.overrideRedirectWindows().size() == 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    keys.key(0xff54);  // Down: the first entry
+    keys.key(0xff54);  // Down: the second
+    keys.key(0xff0d);  // Return
+    for (int i = 0; i < 300 && !own.overrideRedirectWindows().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    done = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < end) plugin.idle(1, 10);
+  hands.join();
+  idleFor(plugin, 60);
+  EXPECT_TRUE(opened);
+  EXPECT_NE(room, plugin.getParameter(2));
   plugin.closeEditor();
 }
 
