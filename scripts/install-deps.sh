@@ -6,6 +6,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-filesystem-dev libtinyxml-dev libsndfile1-dev libcairo2-dev
   fonts-dejavu-core sox
+  libxcb1-dev libxcb-cursor-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb-xtest0-dev libxcb-res0-dev xvfb zenity
 )
 missing=()
 for p in "${packages[@]}"; do

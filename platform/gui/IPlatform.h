@@ -143,6 +143,11 @@ class IPlatform {
   // Destroys a window made by createFloatingWindow (null is ignored); close
   // the frame shown in it first.
   virtual void destroyFloatingWindow(IPlatformFloatingWindow* window) { delete window; }
+  // One turn of a window system's run loop on the user-interface thread:
+  // its events, due timers and handed-over work. The plug-in base calls it
+  // at every host idle; the headless back end has nothing to do there (its
+  // clock moves only when a test advances it).
+  virtual void turnRunLoop() {}
 };
 
 // The platform in use; the headless one unless another was installed.

@@ -32,6 +32,10 @@ class AEffEditor {
   virtual bool onKeyUp(VstKeyCode& /*keyCode*/) { return false; }
   virtual bool onWheel(float /*distance*/) { return false; }
   virtual bool setKnobMode(VstInt32 /*val*/) { return false; }
+  // Lets the window system run (events, timers); the plug-in's record entry
+  // calls it at every host idle, before the effect sees the opcode, and
+  // right after the editor opened.
+  virtual void runPlatformLoop() {}
 
  protected:
   AudioEffect* effect;

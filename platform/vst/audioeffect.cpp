@@ -19,7 +19,14 @@ VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index, VstIn
   AudioEffect* effect = effectOf(e);
   if (!effect) return 0;
   try {
-    return effect->dispatcher(opcode, index, value, ptr, opt);
+    // The editor's window system runs at every host idle, even when the
+    // effect's own dispatcher ignores the idle.
+    if (opcode == effEditIdle)
+      if (AEffEditor* editor = effect->getEditor()) editor->runPlatformLoop();
+    const VstIntPtr result = effect->dispatcher(opcode, index, value, ptr, opt);
+    if (opcode == effEditOpen && result)
+      if (AEffEditor* editor = effect->getEditor()) editor->runPlatformLoop();
+    return result;
   } catch (...) {
     return 0;
   }

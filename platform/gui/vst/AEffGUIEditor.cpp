@@ -2,6 +2,9 @@
 
 #include "IPlatform.h"
 #include "audioeffectx.h"
+#ifdef QV_GUI_X11
+#include "X11Platform.h"
+#endif
 
 int32_t AEffGUIEditor::knobMode = VSTGUI::kCircularMode;
 
@@ -17,8 +20,14 @@ bool AEffGUIEditor::getRect(ERect** r) {
 
 bool AEffGUIEditor::open(void* ptr) {
   AEffEditor::open(ptr);
+#ifdef QV_GUI_X11
+  // A host's X11 parent window: the frame opens on the window back end.
+  VSTGUI::X11::ActivateForParent(ptr);
+#endif
   return true;
 }
+
+void AEffGUIEditor::runPlatformLoop() { VSTGUI::GetPlatform().turnRunLoop(); }
 
 void AEffGUIEditor::close() { AEffEditor::close(); }
 

@@ -16,11 +16,14 @@ class AEffGUIEditor : public AEffEditor, public VSTGUI::VSTGUIEditorInterface {
   ~AEffGUIEditor() override;
 
   bool getRect(ERect** rect) override;
-  // Records the parent window; the subclass makes and opens its frame.
+  // Records the parent window (an X11 window id selects the window back
+  // end when a display is there); the subclass makes and opens its frame.
   bool open(void* ptr) override;
   void close() override;
   // Redraws what changed in the frame.
   void idle() override;
+  // One turn of the platform's run loop (window events, timers).
+  void runPlatformLoop() override;
   bool onKeyDown(VstKeyCode& keyCode) override;
   bool onKeyUp(VstKeyCode& keyCode) override;
 

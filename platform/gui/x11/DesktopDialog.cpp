@@ -1,0 +1,170 @@
+#include "DesktopDialog.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+
+extern char** environ;
+
+namespace VSTGUI {
+namespace X11 {
+
+namespace {
+
+std::string patternOf(const std::string& extension) {
+  std::string e = extension;
+  while (!e.empty() && e[0] == '.') e.erase(0, 1);
+  return e.empty() ? std::string("*") : "*." + e;
+}
+
+// A start folder or file that a program cannot read as an option.
+std::string positional(const std::string& path) {
+  if (path.empty()) return ".";
+  return path[0] == '-' ? "./" + path : path;
+}
+
+std::string startPath(const FileSelectorRequest& r) {
+  std::string path = r.initialDirectory;
+  if (r.style == FileSelectorRequest::kSelectSaveFile && !r.defaultSaveName.empty()) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += r.defaultSaveName;
+  } else if (!path.empty() && path.back() != '/') {
+    path += '/';
+  }
+  return path;
+}
+
+}  // namespace
+
+std::vector<DialogCommand> FileDialogCommands(const FileSelectorRequest& r) {
+  DialogCommand zenity = {"zenity", "--file-selection"};
+  if (!r.title.empty()) zenity.push_back("--title=" + r.title);
+  if (r.style == FileSelectorRequest::kSelectSaveFile) {
+    zenity.push_back("--save");
+    zenity.push_back("--confirm-overwrite");
+  } else if (r.style == FileSelectorRequest::kSelectDirectory) {
+    zenity.push_back("--directory");
+  }
+  if (r.allowMultiple && r.style == FileSelectorRequest::kSelectFile) {
+    zenity.push_back("--multiple");
+    zenity.push_back("--separator=\n");
+  }
+  const std::string start = startPath(r);
+  if (!start.empty()) zenity.push_back("--filename=" + start);
+  if (r.style != FileSelectorRequest::kSelectDirectory)
+    for (const auto& e : r.extensions) zenity.push_back("--file-filter=" + e.first + " | " + patternOf(e.second));
+
+  DialogCommand kdialog = {"kdialog"};
+  if (!r.title.empty()) kdialog.push_back("--title=" + r.title);
+  if (r.style == FileSelectorRequest::kSelectDirectory) {
+    kdialog.push_back("--getexistingdirectory");
+    kdialog.push_back(positional(r.initialDirectory));
+  } else {
+    kdialog.push_back(r.style == FileSelectorRequest::kSelectSaveFile ? "--getsavefilename" : "--getopenfilename");
+    kdialog.push_back(positional(start));
+    std::string filter;
+    for (const auto& e : r.extensions) {
+      if (!filter.empty()) filter += '\n';
+      filter += patternOf(e.second) + "|" + e.first;
+    }
+    if (!filter.empty()) kdialog.push_back(filter);
+    if (r.allowMultiple && r.style == FileSelectorRequest::kSelectFile) {
+      kdialog.push_back("--multiple");
+      kdialog.push_back("--separate-output");
+    }
+  }
+  return {zenity, kdialog};
+}
+
+std::vector<DialogCommand> AlertDialogCommands(const std::string& header, const std::string& message) {
+  // zenity shows a text of its own for an empty one.
+  const std::string text = message.empty() ? " " : message;
+  return {{"zenity", "--info", "--no-markup", "--title=" + header, "--text=" + text},
+          {"kdialog", "--title=" + header, "--msgbox=" + text}};
+}
+
+DialogOutcome RunDialog(const std::vector<DialogCommand>& commands, const DialogWait& wait) {
+  DialogOutcome outcome;
+  for (const DialogCommand& command : commands) {
+    if (command.empty()) continue;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return outcome;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, command[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      continue;  // not installed: try the next program
+    }
+    outcome.started = true;
+    const int flags = fcntl(fds[0], F_GETFL);
+    fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n > 0) {
+        outcome.output.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n == 0) break;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+      if (wait) {
+        wait(fds[0]);
+      } else {
+        pollfd p{fds[0], POLLIN, 0};
+        poll(&p, 1, -1);
+      }
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+  static std::atomic<bool> reported{false};
+  if (!reported.exchange(true))
+    std::fputs("Quenvale Reverb: no dialog program found (install zenity or kdialog); dialogs answer cancelled\n",
+               stderr);
+  return outcome;
+}
+
+std::vector<std::string> ParseChosenPaths(const DialogOutcome& outcome, bool allowMultiple) {
+  std::vector<std::string> paths;
+  if (!outcome.started || outcome.status != 0) return paths;
+  size_t start = 0;
+  while (start < outcome.output.size()) {
+    size_t end = outcome.output.find('\n', start);
+    if (end == std::string::npos) end = outcome.output.size();
+    const std::string line = outcome.output.substr(start, end - start);
+    if (!line.empty()) paths.push_back(line);
+    start = end + 1;
+  }
+  if (!allowMultiple && paths.size() > 1) paths.resize(1);
+  return paths;
+}
+
+bool RunFileDialog(const FileSelectorRequest& request, std::vector<std::string>& chosen, const DialogWait& wait) {
+  chosen = ParseChosenPaths(RunDialog(FileDialogCommands(request), wait), request.allowMultiple);
+  return !chosen.empty();
+}
+
+
+}  // namespace X11
+}  // namespace VSTGUI

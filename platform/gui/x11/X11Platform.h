@@ -1,0 +1,57 @@
+// The X11 window back end of the toolkit. A frame opened in a host's X11
+// window (the id effEditOpen passes) becomes a child window of it, drawn
+// double-buffered with cairo and fed with the pointer and keyboard input of
+// that window. The back end keeps its own XCB connection to the display
+// named by DISPLAY, shared by every frame of the process and closed with the
+// last one; X errors arrive on that connection as events and never reach
+// the host's Xlib error handler. Nothing runs on a thread of its own: the
+// plug-in base turns the run loop at each host idle (IPlatform::turnRunLoop),
+// which handles the window events, fires the due timers and runs the work
+// posted from other threads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "IPlatform.h"
+
+namespace VSTGUI {
+
+class CFrame;
+
+namespace X11 {
+
+// True when parent can be an X11 window id (a non-zero value of at most
+// 29 bits) and a display is named in DISPLAY.
+bool IsWindowId(void* parent);
+// Installs the window back end as the toolkit's platform when parent can be
+// an X11 window and no other platform was installed; answers whether the
+// back end is in use now. The back end takes itself out again when its last
+// frame closes. UI thread.
+bool ActivateForParent(void* parent);
+// The back end is the installed platform.
+bool IsActive();
+// The back end itself (installed or not).
+IPlatform& GetX11Platform();
+
+// The X11 window showing frame, 0 when the frame is not shown by this back end.
+uint32_t GetFrameWindow(CFrame* frame);
+// Frames this back end shows now.
+size_t GetOpenFrameCount();
+
+// Runs a modal alert with a header, a message and one OK button through the
+// desktop's dialog program (zenity, else kdialog). Answers a platform alert
+// response: 0 when answered with OK, 3 when closed otherwise; 0 as well
+// when no dialog program could be started (which is reported once on
+// standard error). Any thread.
+int RunAlertDialog(const std::string& header, const std::string& message);
+
+// Layout of the pop-up menus (pixels): a border with padding around the
+// entries, each entry or separator of a fixed height.
+constexpr int kMenuPadding = 4;
+constexpr int kMenuItemHeight = 20;
+constexpr int kMenuSeparatorHeight = 8;
+
+}  // namespace X11
+}  // namespace VSTGUI

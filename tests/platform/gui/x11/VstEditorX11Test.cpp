@@ -1,0 +1,344 @@
+// The VST deliverable's editor in a host window: opened through the
+// module's exported entry by the X11 test host, compared with the headless
+// rendering of the same editor, switched between its pages with the
+// pointer, opened and closed repeatedly, twice at once and with its
+// parent destroyed first.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <chrono>
+#include <thread>
+
+#include "AllocationCounter.h"
+#include "HeadlessPlatform.h"
+#include "NRV_vst.h"
+#include "TemporaryFolders.h"
+#include "X11Host.h"
+#include "XTestDriver.h"
+#include "AEffGUIEditor.h"
+#include "vstgui.h"
+
+namespace {
+
+using qvx11host::Display;
+using qvx11host::Plugin;
+
+// The same editor of an effect made here, drawn headless.
+class HeadlessEditor {
+ public:
+  HeadlessEditor() : effect_(&quietHost) {
+    editor_ = static_cast<AEffGUIEditor*>(effect_.getEditor());
+    opened_ = editor_->open(&parent_);
+    settle();
+  }
+  ~HeadlessEditor() {
+    if (opened_) editor_->close();
+  }
+  bool opened() const { return opened_; }
+  VSTGUI::HeadlessFrame* frame() { return VSTGUI::HeadlessPlatform::getHeadlessFrame(editor_->getFrame()); }
+  // The control at a point of the window, or null.
+  VSTGUI::CControl* controlAt(int x, int y) {
+    VSTGUI::CFrame* f = editor_->getFrame();
+    return f ? dynamic_cast<VSTGUI::CControl*>(f->getViewAt(VSTGUI::CPoint(x, y), true)) : nullptr;
+  }
+  void click(int x, int y) {
+    frame()->mouseDown(VSTGUI::CPoint(x, y));
+    frame()->mouseUp(VSTGUI::CPoint(x, y));
+    settle();
+  }
+  // Pixels differing from the window's.
+  size_t differences(const std::vector<uint32_t>& shown, int width, int height) {
+    if (shown.size() != static_cast<size_t>(width) * height) return shown.size() + 1;
+    size_t different = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        different += (frame()->getPixel(x, y) & 0xFFFFFF) != shown[static_cast<size_t>(y) * width + x];
+    return different;
+  }
+
+ private:
+  static VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+  }
+  void settle() {
+    auto& headless = static_cast<VSTGUI::HeadlessPlatform&>(VSTGUI::GetPlatform());
+    headless.getRunLoop().advance(100);
+    if (editor_->getFrame()) editor_->getFrame()->idle();
+  }
+  NRV_vst effect_;
+  AEffGUIEditor* editor_;
+  int parent_ = 0;
+  bool opened_ = false;
+};
+
+class VstEditorX11 : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(display.ok()) << "no X server (DISPLAY)"; }
+  std::vector<uint32_t> shown(Plugin& p) { return display.readPixels(p.hostWindow(), p.width(), p.height()); }
+  uint32_t pixel(Plugin& p, int x, int y) {
+    const std::vector<uint32_t> px = shown(p);
+    return px.empty() ? 0xFFFFFFFF : px[static_cast<size_t>(y) * p.width() + x];
+  }
+  void idleFor(Plugin& p, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) p.idle(1, 10);
+  }
+
+  // The preferences of these tests, one folder for the suite: a loaded
+  // module keeps the folder its preference store was made with.
+  static void SetUpTestSuite() { suiteFolders = new qvtest::TemporaryUserFolders("qv_vst_x11"); }
+  static void TearDownTestSuite() {
+    delete suiteFolders;
+    suiteFolders = nullptr;
+  }
+  static qvtest::TemporaryUserFolders* suiteFolders;
+  qvtest::TemporaryUserFolders& folders = *suiteFolders;
+  Display display;
+};
+
+qvtest::TemporaryUserFolders* VstEditorX11::suiteFolders = nullptr;
+
+TEST_F(VstEditorX11, OpensAtItsImageSizeAndShowsTheHeadlessRenderingOfBothPages) {
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  ASSERT_TRUE(plugin.ok()) << plugin.error();
+  int w = 0, h = 0;
+  ASSERT_TRUE(plugin.editorRect(w, h));
+  EXPECT_GT(w, 600);
+  EXPECT_GT(h, 300);
+  ASSERT_TRUE(plugin.openEditor());
+  int w2 = 0, h2 = 0;
+  ASSERT_TRUE(plugin.editorRect(w2, h2));
+  EXPECT_EQ(w, w2);
+  EXPECT_EQ(h, h2);
+  EXPECT_EQ(1u, display.countDescendants(plugin.hostWindow()));
+  idleFor(plugin, 300);
+
+  HeadlessEditor headless;
+  ASSERT_TRUE(headless.opened());
+  ASSERT_NE(nullptr, headless.frame());
+  ASSERT_EQ(w, headless.frame()->getWidth());
+  EXPECT_EQ(0u, headless.differences(shown(plugin), w, h)) << "main page";
+  const uint32_t mainPage = pixel(plugin, 20, h - 20);
+
+  // The setup page button under the pointer, then the main page button.
+  x11test::XTestDriver input;
+  input.moveTo(690, 12);
+  input.click(1);
+  idleFor(plugin, 200);
+  headless.click(690, 12);
+  EXPECT_EQ(0u, headless.differences(shown(plugin), w, h)) << "setup page";
+  EXPECT_NE(mainPage, pixel(plugin, 20, h - 20));
+  input.moveTo(630, 12);
+  input.click(1);
+  idleFor(plugin, 200);
+  headless.click(630, 12);
+  EXPECT_EQ(0u, headless.differences(shown(plugin), w, h)) << "main page again";
+  EXPECT_EQ(mainPage, pixel(plugin, 20, h - 20));
+  plugin.closeEditor();
+}
+
+TEST_F(VstEditorX11, SetupPageSwitchesAndTheFolderDialogAnswerAsHeadless) {
+  // The dialog program: a stand-in that answers a folder of this test.
+  const std::string bin = folders.path() + "/bin", chosen = folders.path() + "/My Presets";
+  mkdir(bin.c_str(), 0755);
+  mkdir(chosen.c_str(), 0755);
+  {
+    std::ofstream s(bin + "/zenity");
+    s << "#!/bin/sh\nprintf '%s\\n' '" << chosen << "'\n";
+  }
+  chmod((bin + "/zenity").c_str(), 0755);
+  const std::string savedPath = std::getenv("PATH");
+  setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 200);
+  HeadlessEditor headless;
+  x11test::XTestDriver input;
+  auto clickBoth = [&](int x, int y) {
+    input.moveTo(x, y);
+    input.click(1);
+    idleFor(plugin, 200);
+    headless.click(x, y);
+  };
+  clickBoth(690, 12);  // the setup page
+  const std::vector<uint32_t> before = shown(plugin);
+  clickBoth(420, 207);  // the wheel switch
+  EXPECT_NE(before, shown(plugin));
+  EXPECT_EQ(0u, headless.differences(shown(plugin), plugin.width(), plugin.height())) << "switch turned";
+  auto& platform = static_cast<VSTGUI::HeadlessPlatform&>(VSTGUI::GetPlatform());
+  platform.scriptFileChoice({chosen});
+  const std::vector<uint32_t> beforeFolder = shown(plugin);
+  clickBoth(571, 359);  // the user folder button
+  idleFor(plugin, 200);
+  EXPECT_NE(beforeFolder, shown(plugin)) << "the folder shows on the page";
+  EXPECT_EQ(0u, headless.differences(shown(plugin), plugin.width(), plugin.height())) << "folder chosen";
+  setenv("PATH", savedPath.c_str(), 1);
+  plugin.closeEditor();
+}
+
+// The begin / value... / end order of one parameter's gesture, among what
+// the host saw.
+void expectGesture(const std::vector<qvx11host::HostEvent>& all, int index) {
+  std::vector<qvx11host::HostEvent> events;
+  for (const auto& e : all)
+    if (e.index == index) events.push_back(e);
+  ASSERT_GE(events.size(), 3u) << "parameter " << index;
+  EXPECT_EQ(43, events.front().opcode);
+  EXPECT_EQ(44, events.back().opcode);
+  for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(0, events[i].opcode) << i;
+}
+
+void dragBy(x11test::XTestDriver& input, Plugin& plugin, int x, int y, int dx, int dy,
+            const std::function<void(Plugin&, int)>& idle) {
+  input.moveTo(x, y);
+  input.press(1);
+  idle(plugin, 30);
+  for (int step = 1; step <= 6; ++step) {
+    input.moveTo(x + dx * step / 6, y + dy * step / 6);
+    idle(plugin, 30);
+  }
+  input.release(1);
+  idle(plugin, 60);
+}
+
+TEST_F(VstEditorX11, DecaySliderKnobNameFieldAndRoomMenuWorkUnderThePointer) {
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 300);
+  auto idle = [this](Plugin& p, int ms) { idleFor(p, ms); };
+  x11test::XTestDriver input;
+
+  // The decay slider (parameter 3) by its handle, 168 pixels of travel
+  // from x 168 at y 47.
+  HeadlessEditor sizes;  // an editor made here installs the same images
+  if (!sizes.controlAt(250, 380))
+    GTEST_SKIP() << "the main page's controls are not in this build yet";
+  auto* handle = new VSTGUI::CBitmap(VSTGUI::CResourceDescription(10101));
+  const int hw = static_cast<int>(handle->getWidth()), hh = static_cast<int>(handle->getHeight());
+  handle->forget();
+  ASSERT_GT(hw, 0);
+  const float decay = plugin.getParameter(3);
+  const int hx = 168 + static_cast<int>(decay * (168 - hw)) + hw / 2, hy = 47 + hh / 2;
+  plugin.clearEvents();
+  dragBy(input, plugin, hx, hy, 40, 0, idle);
+  EXPECT_GT(plugin.getParameter(3), decay);
+  expectGesture(plugin.events(), 3);
+
+  // The high-cut knob (parameter 20), dragged upwards.
+  const float hiCut = plugin.getParameter(20);
+  plugin.clearEvents();
+  dragBy(input, plugin, 250, 385, 0, -40, idle);
+  EXPECT_NE(plugin.getParameter(20), hiCut);
+  expectGesture(plugin.events(), 20);
+
+  // The program's name in the name field.
+  input.moveTo(390, 13);
+  input.click(1);
+  idleFor(plugin, 60);
+  for (int i = 0; i < 40; ++i) input.key(0xff08);  // BackSpace
+  input.type("Cathedral");
+  input.key(0xff0d);  // Return
+  idleFor(plugin, 100);
+  EXPECT_EQ("Cathedral", plugin.programName());
+
+  // The room type menu (parameter 2): opened with the pointer, the entry
+  // below the current one chosen with the keyboard.
+  const float room = plugin.getParameter(2);
+  std::atomic<bool> done{false};
+  bool opened = false;
+  std::thread hands([&] {
+    Display own;
+    x11test::XTestDriver keys;
+    keys.moveTo(340, 160);
+    keys.click(1);
+    for (int i = 0; i < 300 && !opened; ++i) {
+      opened = own.overrideRedirectWindows().size() == 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    keys.key(0xff54);  // Down: the first entry
+    keys.key(0xff54);  // Down: the second
+    keys.key(0xff0d);  // Return
+    for (int i = 0; i < 300 && !own.overrideRedirectWindows().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    done = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < end) plugin.idle(1, 10);
+  hands.join();
+  idleFor(plugin, 60);
+  EXPECT_TRUE(opened);
+  EXPECT_NE(room, plugin.getParameter(2));
+  plugin.closeEditor();
+}
+
+TEST_F(VstEditorX11, FiftyOpensAndClosesTwoEditorsAtOnceAndAVanishedParent) {
+  const size_t rootWindows = display.countDescendants(display.screen()->root);
+  Plugin a(QV_VST_MODULE_PATH, display);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(a.openEditor()) << i;
+    a.idle(2, 5);
+    a.closeEditor();
+  }
+  EXPECT_EQ(rootWindows, display.countDescendants(display.screen()->root));
+
+  Plugin b(QV_VST_MODULE_PATH, display);
+  ASSERT_TRUE(a.openEditor(0, 0));
+  ASSERT_TRUE(b.openEditor(0, 560));
+  idleFor(a, 100);
+  idleFor(b, 100);
+  const std::vector<uint32_t> first = shown(a);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, shown(b)) << "both show the same program";
+
+  b.destroyHostWindow();
+  idleFor(b, 50);
+  idleFor(a, 50);
+  b.dispatch(effEditClose);
+  EXPECT_EQ(first, shown(a)) << "the other editor stays";
+  a.closeEditor();
+  EXPECT_EQ(rootWindows, display.countDescendants(display.screen()->root));
+}
+
+TEST_F(VstEditorX11, TheAudioThreadStaysAllocationFreeWhileTheEditorIdles) {
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  plugin.dispatch(effMainsChanged, 0, 1);
+  ASSERT_TRUE(plugin.openEditor());
+  std::atomic<bool> stop{false};
+  std::atomic<bool> counting{false};
+  size_t allocations = 1;
+  long blocks = 0;
+  std::thread audio([&] {
+    std::vector<float> l(256, 0.25f), r(256, -0.25f), ol(256), orr(256);
+    float* in[] = {l.data(), r.data()};
+    float* out[] = {ol.data(), orr.data()};
+    // A first block may size buffers; what follows must not allocate.
+    plugin.effect()->processReplacing(plugin.effect(), in, out, 256);
+    qvtest::ScopedAllocationCounter counter;
+    counting = true;
+    while (!stop) {
+      plugin.effect()->processReplacing(plugin.effect(), in, out, 256);
+      ++blocks;
+    }
+    allocations = counter.count();
+  });
+  while (!counting) std::this_thread::yield();
+  x11test::XTestDriver input;
+  for (int i = 0; i < 20; ++i) {
+    input.moveTo(100 + i * 20, 200);
+    idleFor(plugin, 20);
+  }
+  stop = true;
+  audio.join();
+  EXPECT_GT(blocks, 0);
+  EXPECT_EQ(0u, allocations);
+  plugin.dispatch(effMainsChanged, 0, 0);
+  plugin.closeEditor();
+}
+
+}  // namespace

@@ -1,0 +1,628 @@
+// The window back end seen from a host: the X11 test host opens the test
+// plug-in's editor in a top-level window on the test's X server and drives
+// it with synthetic input.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <xcb/res.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+
+#include "AllocationCounter.h"
+#include "HeadlessPlatform.h"
+#include "TemporaryFolders.h"
+#include "TestEditorPlugin.h"
+#include "X11Host.h"
+#include "X11Platform.h"
+#include "XTestDriver.h"
+
+namespace {
+
+using qvx11host::Display;
+using qvx11host::HostEvent;
+using qvx11host::Plugin;
+using namespace x11test;
+
+std::string moduleLog() {
+  void* h = dlopen(QV_X11_TEST_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return "";
+  auto f = reinterpret_cast<const char* (*)()>(dlsym(h, "qvX11TestEditorLog"));
+  std::string log = f ? f() : "";
+  dlclose(h);
+  return log;
+}
+
+void clearModuleLog() {
+  void* h = dlopen(QV_X11_TEST_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return;
+  if (auto f = reinterpret_cast<void (*)()>(dlsym(h, "qvX11TestEditorClearLog"))) f();
+  dlclose(h);
+}
+
+// Idles the plug-in at about 100 Hz until done answers true or ms pass.
+bool idleUntil(Plugin& plugin, const std::function<bool()>& done, int ms = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    plugin.idle(1, 10);
+    if (done()) return true;
+  }
+  return done();
+}
+
+void idleFor(Plugin& plugin, int ms) {
+  idleUntil(plugin, [] { return false; }, ms);
+}
+
+class X11BackEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.ok()) << "no X server (DISPLAY)";
+    ASSERT_TRUE(input.ok());
+    clearModuleLog();
+  }
+  // Root position of a point of the editor opened at (hostX, hostY).
+  void at(int x, int y) { input.moveTo(hostX + x, hostY + y); }
+
+  Display display;
+  XTestDriver input;
+  int hostX = 0, hostY = 0;
+};
+
+// The headless rendering of the same editor, 0x00RRGGBB.
+std::vector<uint32_t> headlessPixels() {
+  TestEffect effect(nullptr);
+  int parent = 0;
+  AEffEditor* editor = effect.getEditor();
+  std::vector<uint32_t> pixels;
+  if (!editor->open(&parent)) return pixels;
+  auto* gui = static_cast<AEffGUIEditor*>(editor);
+  gui->getFrame()->idle();
+  VSTGUI::HeadlessFrame* frame = VSTGUI::HeadlessPlatform::getHeadlessFrame(gui->getFrame());
+  for (int y = 0; y < kEditorHeight; ++y)
+    for (int x = 0; x < kEditorWidth; ++x) pixels.push_back(frame ? frame->getPixel(x, y) & 0xFFFFFF : 0);
+  editor->close();
+  return pixels;
+}
+
+TEST_F(X11BackEnd, EditorIsAChildWindowAtTheFrameSizeAndDrawsTheHeadlessPixels) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.ok()) << plugin.error();
+  int w = 0, h = 0;
+  ASSERT_TRUE(plugin.editorRect(w, h));
+  EXPECT_EQ(kEditorWidth, w);
+  EXPECT_EQ(kEditorHeight, h);
+  ASSERT_TRUE(plugin.openEditor());
+  ASSERT_TRUE(plugin.editorRect(w, h));
+  EXPECT_EQ(kEditorWidth, w);
+  EXPECT_EQ(kEditorHeight, h);
+  EXPECT_EQ(1u, display.countDescendants(plugin.hostWindow()));
+  idleFor(plugin, 200);
+
+  const std::vector<uint32_t> expected = headlessPixels();
+  const std::vector<uint32_t> shown = display.readPixels(plugin.hostWindow(), kEditorWidth, kEditorHeight);
+  ASSERT_EQ(expected.size(), shown.size());
+  size_t different = 0;
+  for (size_t i = 0; i < shown.size(); ++i) different += shown[i] != expected[i];
+  EXPECT_EQ(0u, different) << "of " << shown.size() << " pixels";
+  // The background and the probe's colour, as the editor paints them.
+  EXPECT_EQ(0xDBD5CCu, shown[5 * kEditorWidth + 5]);
+  EXPECT_EQ(0x285A8Cu, shown[(kProbeTop + 5) * kEditorWidth + kProbeLeft + 5]);
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, ButtonsModifiersDoubleClicksWheelsAndHoverReachTheViews) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  const int px = kProbeLeft + 30, py = kProbeTop + 20;
+  at(px, py);
+  input.click(1);
+  idleFor(plugin, 30);
+  at(px + 30, py);  // far enough that the next press is no double-click
+  input.click(3);
+  idleFor(plugin, 30);
+  input.keyDown(XKB_KEY_Shift_L);
+  input.click(2);
+  input.keyUp(XKB_KEY_Shift_L);
+  idleFor(plugin, 30);
+  at(px + 60, py);
+  input.keyDown(XKB_KEY_Control_L);
+  input.keyDown(XKB_KEY_Alt_L);
+  input.click(1);
+  input.keyUp(XKB_KEY_Alt_L);
+  input.keyUp(XKB_KEY_Control_L);
+  idleFor(plugin, 500);  // longer than a double-click
+  at(px + 100, py);
+  input.click(1);
+  input.click(1);  // a double-click
+  idleFor(plugin, 30);
+  input.click(4);  // wheel up
+  input.click(5);  // wheel down
+  input.click(6);  // wheel left
+  input.keyDown(XKB_KEY_Shift_L);
+  input.click(7);  // wheel right, with Shift
+  input.keyUp(XKB_KEY_Shift_L);
+  input.press(1);
+  at(px + 110, py + 5);  // a drag
+  input.release(1);
+  at(kKnobLeft + 30, kKnobTop + 30);  // onto the knob and off it again
+  idleFor(plugin, 30);
+  at(px, py);
+  idleFor(plugin, 100);
+  EXPECT_EQ(
+      "down 0x2\n"
+      "down 0x8\n"
+      "down 0x14\n"
+      "down 0x62\n"
+      "down 0x2\n"
+      "down 0x402\n"
+      "wheel y 1 0x0\n"
+      "wheel y -1 0x0\n"
+      "wheel x 1 0x0\n"
+      "wheel x -1 0x10\n"
+      "down 0x2\n"
+      "drag 0x2\n"
+      "enter knob\n"
+      "exit knob\n",
+      moduleLog());
+  plugin.closeEditor();
+}
+
+// The begin / value... / end order of one parameter's gesture.
+void expectGesture(const std::vector<HostEvent>& events, int index) {
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(43, events.front().opcode);
+  EXPECT_EQ(index, events.front().index);
+  EXPECT_EQ(44, events.back().opcode);
+  EXPECT_EQ(index, events.back().index);
+  for (size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(0, events[i].opcode);
+    EXPECT_EQ(index, events[i].index);
+  }
+}
+
+TEST_F(X11BackEnd, DraggingKnobAndSliderAutomatesInBeginValueEndOrder) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  plugin.dispatch(effSetEditKnobMode, 0, VSTGUI::kLinearMode);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  const float knobBefore = plugin.getParameter(0);
+  at(kKnobLeft + 30, kKnobTop + 40);
+  input.press(1);
+  idleFor(plugin, 20);
+  for (int dy = 5; dy <= 30; dy += 5) {
+    at(kKnobLeft + 30, kKnobTop + 40 - dy);
+    idleFor(plugin, 20);
+  }
+  input.release(1);
+  idleFor(plugin, 50);
+  EXPECT_GT(plugin.getParameter(0), knobBefore);
+  expectGesture(plugin.events(), 0);
+  EXPECT_FLOAT_EQ(plugin.getParameter(0), plugin.events()[plugin.events().size() - 2].value);
+
+  plugin.clearEvents();
+  const float sliderBefore = plugin.getParameter(1);
+  at(kSliderLeft + 100, kSliderTop + 10);
+  input.press(1);
+  idleFor(plugin, 20);
+  for (int dx = 10; dx <= 60; dx += 10) {
+    at(kSliderLeft + 100 + dx, kSliderTop + 10);
+    idleFor(plugin, 20);
+  }
+  input.release(1);
+  idleFor(plugin, 50);
+  EXPECT_GT(plugin.getParameter(1), sliderBefore);
+  expectGesture(plugin.events(), 1);
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, TypingInTheTextFieldRenamesTheProgram) {
+  // A key for a letter beyond ASCII (before the editor reads the keymap).
+  ASSERT_TRUE(input.addKey(XKB_KEY_eacute, XKB_KEY_Eacute));
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  ASSERT_EQ("Init", plugin.programName());
+  at(kTextLeft + 50, kTextTop + 10);
+  input.click(1);
+  idleFor(plugin, 50);
+  for (int i = 0; i < 4; ++i) input.key(XKB_KEY_BackSpace);
+  input.type("Hall 7!");
+  input.key(XKB_KEY_eacute);
+  input.key(XKB_KEY_Eacute);
+  input.key(XKB_KEY_Return);
+  const std::string typed = "Hall 7!\xC3\xA9\xC3\x89";  // UTF-8
+  EXPECT_TRUE(idleUntil(plugin, [&] { return plugin.programName() == typed; }));
+  EXPECT_EQ(typed, plugin.programName());
+  plugin.closeEditor();
+}
+
+// Runs the steps on a thread of their own (the menu is modal in the
+// editor's thread, which only idles meanwhile).
+void withHands(Plugin& plugin, const std::function<void(Display&, XTestDriver&)>& steps) {
+  std::atomic<bool> done{false};
+  std::thread hands([&] {
+    Display own;
+    XTestDriver input;
+    steps(own, input);
+    done = true;
+  });
+  idleUntil(plugin, [&] { return done.load(); }, 15000);
+  hands.join();
+}
+
+bool waitForMenus(Display& d, size_t count, std::vector<Display::Rect>* menus = nullptr) {
+  for (int i = 0; i < 300; ++i) {
+    std::vector<Display::Rect> found = d.overrideRedirectWindows();
+    if (found.size() == count) {
+      if (menus) *menus = found;
+      // As a user would, give a menu that just appeared a moment to take
+      // the keyboard.
+      std::this_thread::sleep_for(std::chrono::milliseconds(count ? 60 : 0));
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Centre of entry `index` of a menu whose entries before it include
+// `separators` separators.
+int entryY(const Display::Rect& menu, int index, int separators = 0) {
+  return menu.y + VSTGUI::X11::kMenuPadding + (index - separators) * VSTGUI::X11::kMenuItemHeight +
+         separators * VSTGUI::X11::kMenuSeparatorHeight + VSTGUI::X11::kMenuItemHeight / 2;
+}
+
+TEST_F(X11BackEnd, MenuChoosesFromACascadingSubmenuWithTheMouse) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  bool opened = false, cascaded = false, closed = false;
+  withHands(plugin, [&](Display& d, XTestDriver& hands) {
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    std::vector<Display::Rect> menus;
+    opened = waitForMenus(d, 1, &menus);
+    if (!opened) return;
+    hands.moveTo(menus[0].x + 30, entryY(menus[0], 3, 1));  // "Halls"
+    cascaded = waitForMenus(d, 2, &menus);
+    if (!cascaded) return;
+    const Display::Rect sub = menus[1].x > menus[0].x ? menus[1] : menus[0];
+    hands.moveTo(sub.x + 30, entryY(sub, 0));  // "Hall A"
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // QV_X11_SNAPSHOT names a PNG file that shows the open menus.
+    if (const char* snapshot = std::getenv("QV_X11_SNAPSHOT"))
+      Display::writePNG(d.readPixels(d.screen()->root, 480, 260), 480, 260, snapshot);
+    hands.click(1);
+    closed = waitForMenus(d, 0);
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(cascaded);
+  EXPECT_TRUE(closed);
+  idleFor(plugin, 50);
+  EXPECT_EQ("menu Hall A\n", moduleLog());
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, MenuFollowsTheKeyboardAndIsDismissedByEscapeOrAClickOutside) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  bool steps[8] = {};
+  withHands(plugin, [&](Display& d, XTestDriver& hands) {
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    steps[0] = waitForMenus(d, 1);
+    hands.key(XKB_KEY_Escape);
+    steps[1] = waitForMenus(d, 0);
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    steps[2] = waitForMenus(d, 1);
+    hands.moveTo(900, 700);
+    hands.click(1);
+    steps[3] = waitForMenus(d, 0);
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    steps[4] = waitForMenus(d, 1);
+    hands.key(XKB_KEY_Down);
+    hands.key(XKB_KEY_Down);
+    hands.key(XKB_KEY_Return);
+    steps[5] = waitForMenus(d, 0);
+    // A submenu taller than the screen: opened with Right, its last entry
+    // reached by Up from the first (the menu scrolls to it).
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    std::vector<Display::Rect> menus;
+    if (!waitForMenus(d, 1)) return;
+    for (int i = 0; i < 4; ++i) hands.key(XKB_KEY_Down);  // Small, Large, Halls, Many
+    hands.key(XKB_KEY_Right);
+    steps[6] = waitForMenus(d, 2, &menus) && std::max(menus[0].height, menus[1].height) <= 1200;
+    hands.key(XKB_KEY_Up);
+    hands.key(XKB_KEY_Return);
+    steps[7] = waitForMenus(d, 0);
+  });
+  for (bool s : steps) EXPECT_TRUE(s);
+  idleFor(plugin, 50);
+  EXPECT_EQ("menu Large\nmenu Entry 80\n", moduleLog());
+  plugin.closeEditor();
+}
+
+// Windows and pixmaps the X server holds for the client that owns window.
+struct ClientResources {
+  long windows = -1, pixmaps = -1, clients = -1;
+};
+
+ClientResources resourcesOf(Display& d, xcb_window_t window) {
+  ClientResources r;
+  xcb_connection_t* c = d.connection();
+  xcb_res_query_clients_reply_t* clients = xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr);
+  if (!clients) return r;
+  r.clients = xcb_res_query_clients_clients_length(clients);
+  uint32_t base = 0;
+  for (auto it = xcb_res_query_clients_clients_iterator(clients); it.rem; xcb_res_client_next(&it))
+    if (window && (window & ~it.data->resource_mask) == it.data->resource_base) base = it.data->resource_base;
+  std::free(clients);
+  if (!base) return r;
+  xcb_res_query_client_resources_reply_t* res =
+      xcb_res_query_client_resources_reply(c, xcb_res_query_client_resources(c, base), nullptr);
+  if (!res) return r;
+  r.windows = r.pixmaps = 0;
+  for (auto it = xcb_res_query_client_resources_types_iterator(res); it.rem; xcb_res_type_next(&it)) {
+    xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->resource_type), nullptr);
+    if (name) {
+      const std::string n(xcb_get_atom_name_name(name), static_cast<size_t>(xcb_get_atom_name_name_length(name)));
+      if (n == "WINDOW") r.windows = it.data->count;
+      if (n == "PIXMAP") r.pixmaps = it.data->count;
+      std::free(name);
+    }
+  }
+  std::free(res);
+  return r;
+}
+
+xcb_window_t editorWindowOf(Display& d, xcb_window_t host) {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(d.connection(), xcb_query_tree(d.connection(), host), nullptr);
+  xcb_window_t child = 0;
+  if (tree && xcb_query_tree_children_length(tree) > 0) child = xcb_query_tree_children(tree)[0];
+  std::free(tree);
+  return child;
+}
+
+TEST_F(X11BackEnd, OpeningAndClosingFiftyTimesLeavesNoWindowPixmapOrConnection) {
+  const size_t rootWindows = display.countDescendants(display.screen()->root);
+  const long clients = resourcesOf(display, 0).clients;
+  Plugin other(QV_X11_TEST_PLUGIN, display);
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(plugin.openEditor()) << i;
+    plugin.idle(2, 5);
+    plugin.closeEditor();
+  }
+  EXPECT_EQ(rootWindows, display.countDescendants(display.screen()->root));
+  EXPECT_EQ(clients, resourcesOf(display, 0).clients) << "the back end's connection closes with its last frame";
+
+  // With another editor open the connection stays; what one editor makes
+  // it takes along again.
+  ASSERT_TRUE(other.openEditor(400, 0));
+  other.idle(3, 5);
+  const ClientResources before = resourcesOf(display, editorWindowOf(display, other.hostWindow()));
+  ASSERT_GE(before.windows, 1);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(plugin.openEditor()) << i;
+    plugin.idle(2, 5);
+    plugin.closeEditor();
+  }
+  other.idle(2, 5);
+  const ClientResources after = resourcesOf(display, editorWindowOf(display, other.hostWindow()));
+  EXPECT_EQ(before.windows, after.windows);
+  EXPECT_EQ(before.pixmaps, after.pixmaps);
+  other.closeEditor();
+}
+
+TEST_F(X11BackEnd, TwoInstancesShowAndReactAtOnce) {
+  Plugin a(QV_X11_TEST_PLUGIN, display);
+  Plugin b(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(a.openEditor(0, 0));
+  ASSERT_TRUE(b.openEditor(0, 300));
+  idleFor(a, 100);
+  idleFor(b, 100);
+  for (Plugin* p : {&a, &b}) {
+    const std::vector<uint32_t> px = display.readPixels(p->hostWindow(), kEditorWidth, kEditorHeight);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(0xDBD5CCu, px[5 * kEditorWidth + 5]);
+  }
+  input.moveTo(kProbeLeft + 10, kProbeTop + 10);
+  input.click(1);
+  idleFor(a, 30);
+  input.moveTo(kProbeLeft + 200, 300 + kProbeTop + 10);
+  input.click(3);
+  idleFor(b, 30);
+  EXPECT_EQ("down 0x2\ndown 0x8\n", moduleLog());
+  a.closeEditor();
+  // The other editor goes on alone.
+  input.moveTo(kProbeLeft + 10, 300 + kProbeTop + 10);
+  input.click(1);
+  idleFor(b, 30);
+  EXPECT_EQ("down 0x2\ndown 0x8\ndown 0x2\n", moduleLog());
+  b.closeEditor();
+}
+
+TEST_F(X11BackEnd, ParentDestroyedBeforeCloseEndsCleanly) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 50);
+  plugin.destroyHostWindow();
+  idleFor(plugin, 50);
+  plugin.dispatch(effEditClose);
+  // And the editor opens again afterwards.
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  const std::vector<uint32_t> px = display.readPixels(plugin.hostWindow(), kEditorWidth, kEditorHeight);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(0xDBD5CCu, px[5 * kEditorWidth + 5]);
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, AParentThatIsNoWindowOrAMissingDisplayFailsTheOpenCleanly) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  EXPECT_EQ(0, plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x1FFFFF00})));
+  plugin.dispatch(effEditClose);
+  const std::string saved = std::getenv("DISPLAY");
+  setenv("DISPLAY", ":97", 1);
+  const xcb_window_t host = display.createWindow(0, 0, 50, 50, "host");
+  EXPECT_EQ(0, plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{host})));
+  plugin.dispatch(effEditClose);
+  setenv("DISPLAY", saved.c_str(), 1);
+  display.destroyWindow(host);
+  ASSERT_TRUE(plugin.openEditor());
+  plugin.closeEditor();
+}
+
+// Top-level windows transient for host, and whether each is mapped.
+std::vector<std::pair<xcb_window_t, bool>> panelsOf(Display& d, xcb_window_t host) {
+  std::vector<std::pair<xcb_window_t, bool>> panels;
+  xcb_connection_t* c = d.connection();
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, d.screen()->root), nullptr);
+  if (!tree) return panels;
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    const xcb_window_t w = xcb_query_tree_children(tree)[i];
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool transient = p && xcb_get_property_value_length(p) == 4 &&
+                           *static_cast<xcb_window_t*>(xcb_get_property_value(p)) == host;
+    std::free(p);
+    if (!transient) continue;
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    panels.emplace_back(w, a && a->map_state == XCB_MAP_STATE_VIEWABLE);
+    std::free(a);
+  }
+  std::free(tree);
+  return panels;
+}
+
+std::string titleOf(Display& d, xcb_window_t w) {
+  xcb_connection_t* c = d.connection();
+  const char name[] = "_NET_WM_NAME";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+  std::string title;
+  if (atom) {
+    xcb_get_property_reply_t* p =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom->atom, XCB_ATOM_ANY, 0, 256), nullptr);
+    if (p) title.assign(static_cast<char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p));
+    std::free(p);
+    std::free(atom);
+  }
+  return title;
+}
+
+TEST_F(X11BackEnd, AFloatingPanelIsATopLevelWindowTransientForTheHostWindow) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 50);
+  auto panels = panelsOf(display, plugin.hostWindow());
+  ASSERT_EQ(1u, panels.size()) << "made with the editor's window";
+  EXPECT_FALSE(panels[0].second) << "and hidden";
+  at(kProbeLeft + 10, kProbeTop + 10);
+  input.click(1);
+  input.click(1);
+  EXPECT_TRUE(idleUntil(plugin, [&] { return panelsOf(display, plugin.hostWindow()).at(0).second; }));
+  idleFor(plugin, 50);
+  const xcb_window_t panel = panels[0].first;
+  EXPECT_EQ("Test Panel \xC3\xA9", titleOf(display, panel));
+  const std::vector<uint32_t> px = display.readPixels(panel, kPanelWidth, kPanelHeight);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(0x783C1Eu, px[10 * kPanelWidth + 10]);
+  EXPECT_EQ(0x783C1Eu, px[(kPanelHeight - 1) * kPanelWidth + kPanelWidth - 1]);
+
+  // The window manager's close request reaches the panel, which hides.
+  xcb_connection_t* c = display.connection();
+  auto atom = [&](const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_NONE;
+    std::free(r);
+    return a;
+  };
+  xcb_client_message_event_t message = {};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = panel;
+  message.type = atom("WM_PROTOCOLS");
+  message.data.data32[0] = atom("WM_DELETE_WINDOW");
+  xcb_send_event(c, 0, panel, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  display.sync();
+  EXPECT_TRUE(idleUntil(plugin, [&] { return !panelsOf(display, plugin.hostWindow()).at(0).second; }));
+  EXPECT_NE(std::string::npos, moduleLog().find("panel close request\n"));
+  const xcb_window_t host = plugin.hostWindow();
+  plugin.dispatch(effEditClose);
+  EXPECT_TRUE(panelsOf(display, host).empty()) << "gone with the editor's window";
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, AFileChoiceRunsTheDialogProgramWhileTheEditorKeepsDrawing) {
+  qvtest::TemporaryFolder bin("qv_x11_dialog");
+  {
+    std::ofstream s(bin.path() + "/zenity");
+    s << "#!/bin/sh\nsleep 1\nprintf '%s\\n' '/presets/Hall \xC3\xA9.fxp'\n";
+  }
+  chmod((bin.path() + "/zenity").c_str(), 0755);
+  const std::string savedPath = std::getenv("PATH");
+  setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor(0, 0));
+  idleFor(plugin, 50);
+  uint32_t duringDialog = 0;
+  withHands(plugin, [&](Display& d, XTestDriver& hands) {
+    hands.moveTo(kProbeLeft + 10, kProbeTop + 10);
+    hands.keyDown(XKB_KEY_Control_L);
+    hands.click(2);
+    hands.keyUp(XKB_KEY_Control_L);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The host window loses its content (unmapped and mapped again) while
+    // the dialog is up: the editor draws it again meanwhile.
+    xcb_unmap_window(d.connection(), plugin.hostWindow());
+    xcb_map_window(d.connection(), plugin.hostWindow());
+    d.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::vector<uint32_t> px = d.readPixels(plugin.hostWindow(), kEditorWidth, kEditorHeight);
+    if (!px.empty()) duringDialog = px[5 * kEditorWidth + 5];
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // past the dialog's end
+  });
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(0xDBD5CCu, duringDialog);
+  EXPECT_EQ("down 0x24\nchose /presets/Hall \xC3\xA9.fxp\n", moduleLog());
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, TheAudioThreadDoesNotAllocateWhileTheEditorIdles) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  std::atomic<bool> stop{false};
+  size_t allocations = 1;
+  std::thread audio([&] {
+    std::vector<float> l(64, 0.5f), r(64, 0.5f), ol(64), orr(64);
+    float* in[] = {l.data(), r.data()};
+    float* out[] = {ol.data(), orr.data()};
+    qvtest::ScopedAllocationCounter counter;
+    while (!stop) plugin.effect()->processReplacing(plugin.effect(), in, out, 64);
+    allocations = counter.count();
+  });
+  for (int i = 0; i < 10; ++i) {
+    at(kProbeLeft + 10 + i * 10, kProbeTop + 10);
+    idleFor(plugin, 20);
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(0u, allocations);
+  plugin.closeEditor();
+}
+
+}  // namespace
