@@ -21,39 +21,31 @@ constexpr long kChunk = 128;
 // recursion does not wait on its own previous step alone.
 constexpr int kPacks = 2;
 
-template <typename T>
-struct MaskLane;
-template <>
-struct MaskLane<float> {
-  typedef int32_t type;
-};
-template <>
-struct MaskLane<double> {
-  typedef int64_t type;
-};
-
 template <typename T, int W>
 using VecT = typename Vec<T, W>::type;
-template <typename T, int W>
-using MaskT = typename Vec<typename MaskLane<T>::type, W>::type;
+
+// A list of lane indices for __builtin_shufflevector (GCC and clang alike),
+// which takes its indices as constants.
+template <int... I>
+struct Lanes {};
 
 // Lanes in reverse order.
 template <typename T, int W>
 QV_ALWAYS_INLINE VecT<T, W> Reverse(const VecT<T, W>& v) {
   if constexpr (W == 2) {
-    return __builtin_shuffle(v, MaskT<T, W>{1, 0});
+    return __builtin_shufflevector(v, v, 1, 0);
   } else if constexpr (W == 4) {
-    return __builtin_shuffle(v, MaskT<T, W>{3, 2, 1, 0});
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
   } else {
-    return __builtin_shuffle(v, MaskT<T, W>{7, 6, 5, 4, 3, 2, 1, 0});
+    return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
   }
 }
 
 // Exchanges the off-diagonal blocks of size h of the rows a and a + h.
-template <typename T, int W>
-QV_ALWAYS_INLINE void SwapBlocks(VecT<T, W>& a, VecT<T, W>& b, const MaskT<T, W>& lo, const MaskT<T, W>& hi) {
-  const VecT<T, W> x = __builtin_shuffle(a, b, lo);
-  const VecT<T, W> y = __builtin_shuffle(a, b, hi);
+template <typename T, int W, int... Lo, int... Hi>
+QV_ALWAYS_INLINE void SwapBlocks(VecT<T, W>& a, VecT<T, W>& b, Lanes<Lo...>, Lanes<Hi...>) {
+  const VecT<T, W> x = __builtin_shufflevector(a, b, Lo...);
+  const VecT<T, W> y = __builtin_shufflevector(a, b, Hi...);
   a = x;
   b = y;
 }
@@ -61,32 +53,36 @@ QV_ALWAYS_INLINE void SwapBlocks(VecT<T, W>& a, VecT<T, W>& b, const MaskT<T, W>
 // Transposes a W x W block held as W row vectors.
 template <typename T, int W>
 QV_ALWAYS_INLINE void Transpose(VecT<T, W>* r) {
-  using M = MaskT<T, W>;
   if constexpr (W == 2) {
-    SwapBlocks<T, W>(r[0], r[1], M{0, 2}, M{1, 3});
+    SwapBlocks<T, W>(r[0], r[1], Lanes<0, 2>{}, Lanes<1, 3>{});
   } else if constexpr (W == 4) {
-    const M lo2{0, 1, 4, 5}, hi2{2, 3, 6, 7};
-    SwapBlocks<T, W>(r[0], r[2], lo2, hi2);
-    SwapBlocks<T, W>(r[1], r[3], lo2, hi2);
-    const M lo1{0, 4, 2, 6}, hi1{1, 5, 3, 7};
-    SwapBlocks<T, W>(r[0], r[1], lo1, hi1);
-    SwapBlocks<T, W>(r[2], r[3], lo1, hi1);
+    using lo2 = Lanes<0, 1, 4, 5>;
+    using hi2 = Lanes<2, 3, 6, 7>;
+    SwapBlocks<T, W>(r[0], r[2], lo2{}, hi2{});
+    SwapBlocks<T, W>(r[1], r[3], lo2{}, hi2{});
+    using lo1 = Lanes<0, 4, 2, 6>;
+    using hi1 = Lanes<1, 5, 3, 7>;
+    SwapBlocks<T, W>(r[0], r[1], lo1{}, hi1{});
+    SwapBlocks<T, W>(r[2], r[3], lo1{}, hi1{});
   } else {
-    const M lo4{0, 1, 2, 3, 8, 9, 10, 11}, hi4{4, 5, 6, 7, 12, 13, 14, 15};
-    SwapBlocks<T, W>(r[0], r[4], lo4, hi4);
-    SwapBlocks<T, W>(r[1], r[5], lo4, hi4);
-    SwapBlocks<T, W>(r[2], r[6], lo4, hi4);
-    SwapBlocks<T, W>(r[3], r[7], lo4, hi4);
-    const M lo2{0, 1, 8, 9, 4, 5, 12, 13}, hi2{2, 3, 10, 11, 6, 7, 14, 15};
-    SwapBlocks<T, W>(r[0], r[2], lo2, hi2);
-    SwapBlocks<T, W>(r[1], r[3], lo2, hi2);
-    SwapBlocks<T, W>(r[4], r[6], lo2, hi2);
-    SwapBlocks<T, W>(r[5], r[7], lo2, hi2);
-    const M lo1{0, 8, 2, 10, 4, 12, 6, 14}, hi1{1, 9, 3, 11, 5, 13, 7, 15};
-    SwapBlocks<T, W>(r[0], r[1], lo1, hi1);
-    SwapBlocks<T, W>(r[2], r[3], lo1, hi1);
-    SwapBlocks<T, W>(r[4], r[5], lo1, hi1);
-    SwapBlocks<T, W>(r[6], r[7], lo1, hi1);
+    using lo4 = Lanes<0, 1, 2, 3, 8, 9, 10, 11>;
+    using hi4 = Lanes<4, 5, 6, 7, 12, 13, 14, 15>;
+    SwapBlocks<T, W>(r[0], r[4], lo4{}, hi4{});
+    SwapBlocks<T, W>(r[1], r[5], lo4{}, hi4{});
+    SwapBlocks<T, W>(r[2], r[6], lo4{}, hi4{});
+    SwapBlocks<T, W>(r[3], r[7], lo4{}, hi4{});
+    using lo2 = Lanes<0, 1, 8, 9, 4, 5, 12, 13>;
+    using hi2 = Lanes<2, 3, 10, 11, 6, 7, 14, 15>;
+    SwapBlocks<T, W>(r[0], r[2], lo2{}, hi2{});
+    SwapBlocks<T, W>(r[1], r[3], lo2{}, hi2{});
+    SwapBlocks<T, W>(r[4], r[6], lo2{}, hi2{});
+    SwapBlocks<T, W>(r[5], r[7], lo2{}, hi2{});
+    using lo1 = Lanes<0, 8, 2, 10, 4, 12, 6, 14>;
+    using hi1 = Lanes<1, 9, 3, 11, 5, 13, 7, 15>;
+    SwapBlocks<T, W>(r[0], r[1], lo1{}, hi1{});
+    SwapBlocks<T, W>(r[2], r[3], lo1{}, hi1{});
+    SwapBlocks<T, W>(r[4], r[5], lo1{}, hi1{});
+    SwapBlocks<T, W>(r[6], r[7], lo1{}, hi1{});
   }
 }
 
