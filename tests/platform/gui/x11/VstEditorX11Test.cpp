@@ -79,6 +79,13 @@ class VstEditorX11 : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(display.ok()) << "no X server (DISPLAY)"; }
   std::vector<uint32_t> shown(Plugin& p) { return display.readPixels(p.hostWindow(), p.width(), p.height()); }
+  // The pixels with the main page's info panel (275, 196, 385, 286) blanked.
+  static std::vector<uint32_t> withoutInfoPanel(std::vector<uint32_t> pixels, int width) {
+    for (int y = 196; y < 286; ++y)
+      for (int x = 275; x < 385; ++x)
+        if (size_t(y) * size_t(width) + size_t(x) < pixels.size()) pixels[size_t(y) * size_t(width) + size_t(x)] = 0;
+    return pixels;
+  }
   uint32_t pixel(Plugin& p, int x, int y) {
     const std::vector<uint32_t> px = shown(p);
     return px.empty() ? 0xFFFFFFFF : px[static_cast<size_t>(y) * p.width() + x];
@@ -290,17 +297,21 @@ TEST_F(VstEditorX11, FiftyOpensAndClosesTwoEditorsAtOnceAndAVanishedParent) {
   Plugin b(QV_VST_MODULE_PATH, display);
   ASSERT_TRUE(a.openEditor(0, 0));
   ASSERT_TRUE(b.openEditor(0, 560));
+  // Both show the same program; the info panel is left out of the comparison,
+  // since what it shows is each editor's own history (the welcome text runs
+  // once per instance and stays until the pointer moves over a control).
   idleFor(a, 100);
   idleFor(b, 100);
-  const std::vector<uint32_t> first = shown(a);
+  const std::vector<uint32_t> first = withoutInfoPanel(shown(a), a.width());
+  const std::vector<uint32_t> second = withoutInfoPanel(shown(b), b.width());
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first, shown(b)) << "both show the same program";
+  EXPECT_EQ(first, second) << "both show the same program";
 
   b.destroyHostWindow();
   idleFor(b, 50);
   idleFor(a, 50);
   b.dispatch(effEditClose);
-  EXPECT_EQ(first, shown(a)) << "the other editor stays";
+  EXPECT_EQ(first, withoutInfoPanel(shown(a), a.width())) << "the other editor stays";
   a.closeEditor();
   EXPECT_EQ(rootWindows, display.countDescendants(display.screen()->root));
 }
