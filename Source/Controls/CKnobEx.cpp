@@ -33,6 +33,14 @@ void SetUpDrag(KnobDrag& drag, const CControl& knob, const CFrame* frame, const 
 
 bool AltDiffers(int32_t a, int32_t b) { return ((a ^ b) & kAlt) != 0; }
 
+// The value a linear drag moves by from the last point to where: the whole
+// range over linearRange pixels upwards, finer by zoom with Shift.
+float LinearStep(const KnobDrag& drag, const CPoint& where, const CButtonState& buttons, float zoom) {
+  float step = static_cast<float>(-(where.y - drag.lastPoint.y)) / drag.linearRange;
+  if (buttons & kShift) step /= zoom;
+  return step;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CKnobEx
@@ -63,9 +71,7 @@ CMouseEventResult CKnobEx::onMouseMoved(CPoint& where, const CButtonState& butto
   const bool linear = drag_.linearDrag != AltDiffers(buttons.getButtonState(), drag_.pressButtons);
   if (linear) {
     drag_.referenceValue = value_;
-    float step = static_cast<float>(-(where.y - drag_.lastPoint.y)) / drag_.linearRange;
-    if (buttons & kShift) step /= zoomFactor_;
-    value_ += step;
+    value_ += LinearStep(drag_, where, buttons, zoomFactor_);
     bounceValue();
   } else {
     CPoint local(where.x - size_.left, where.y - size_.top);
@@ -154,9 +160,7 @@ CMouseEventResult CAnimKnobEx::onMouseMoved(CPoint& where, const CButtonState& b
   if (AltDiffers(buttons.getButtonState(), drag_.pressButtons)) drag_.linearDrag = !drag_.linearDrag;
   if (drag_.linearDrag) {
     drag_.referenceValue = value_;
-    float step = static_cast<float>(-(where.y - drag_.lastPoint.y)) / drag_.linearRange;
-    if (buttons & kShift) step /= zoomFactor_;
-    value_ += step;
+    value_ += LinearStep(drag_, where, buttons, zoomFactor_);
     bounceValue();
   } else {
     CPoint local(where.x - size_.left, where.y - size_.top);

@@ -5,9 +5,13 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "AUTestHost.h"
 
 #ifndef QV_AU_BUNDLE_PATH
 #error "QV_AU_BUNDLE_PATH names the built QVR_AU bundle"
@@ -31,5 +35,18 @@ struct TemporaryUserFolders {
   }
   std::string root;
 };
+
+// The deliverable's bundle, loaded once for the process. A bundle that does
+// not load fails the running test and ends the run.
+inline const Component& Bundle() {
+  static std::unique_ptr<Component> component = [] {
+    std::string error;
+    auto c = Component::Load(QV_AU_BUNDLE_PATH, &error);
+    if (!c) ADD_FAILURE() << error;
+    return c;
+  }();
+  if (!component) std::abort();
+  return *component;
+}
 
 }  // namespace authost

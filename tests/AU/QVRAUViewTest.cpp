@@ -32,16 +32,7 @@ constexpr double kHalfLevelDecibels = -6.0205999;
 
 authost::TemporaryUserFolders gFolders;
 
-const authost::Component& Bundle() {
-  static std::unique_ptr<authost::Component> component = [] {
-    std::string error;
-    auto c = authost::Component::Load(QV_AU_BUNDLE_PATH, &error);
-    if (!c) ADD_FAILURE() << error;
-    return c;
-  }();
-  if (!component) std::abort();
-  return *component;
-}
+using authost::Bundle;
 
 std::string Text(CFStringRef s) {
   const char* t = s ? CFStringGetCStringPtr(s, kCFStringEncodingUTF8) : nullptr;

@@ -32,16 +32,7 @@ constexpr AudioUnitPropertyID kQVRAUProperty_SuppressForward = 64001;
 
 authost::TemporaryUserFolders gFolders;
 
-const authost::Component& Bundle() {
-  static std::unique_ptr<authost::Component> component = [] {
-    std::string error;
-    auto c = authost::Component::Load(QV_AU_BUNDLE_PATH, &error);
-    if (!c) ADD_FAILURE() << error;
-    return c;
-  }();
-  if (!component) std::abort();
-  return *component;
-}
+using authost::Bundle;
 
 // An open instance.
 class Unit : public authost::Instance {

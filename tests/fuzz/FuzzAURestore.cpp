@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzAUInstance.h"
 #include "FuzzSupport.h"
 #include "QVReverbAU.h"
 
@@ -23,31 +24,15 @@ namespace {
 const ComponentDescription kDescription{FourCharCode("aufx"), FourCharCode("QVRb"), FourCharCode("Qnvl"), 0,
                                         0};
 
-ComponentResult Entry(ComponentParameters* p, void* storage) {
-  return ComponentEntryPoint<QVReverbAU>::Dispatch(p, static_cast<QVReverbAU*>(storage));
-}
-
-struct Unit {
-  ComponentInstanceRecord record{Entry, nullptr, kDescription, nullptr, nullptr};
+// The product's unit opened through its entry, and its effect.
+struct Unit : qvfuzz::AUInstance<QVReverbAU> {
   NRV_vst* effect = nullptr;
-  Unit() {
-    if (CallComponentOpen(&record) != noErr) std::abort();
+  Unit() : AUInstance(kDescription) {
     UInt32 size = sizeof effect;
     if (AudioUnitGetProperty(&record, kQVRAUProperty_Effect, kAudioUnitScope_Global, 0, &effect, &size) !=
             noErr ||
         !effect)
       std::abort();
-  }
-  ~Unit() { CallComponentClose(&record); }
-  CFPropertyListRef Save() {
-    CFPropertyListRef state = nullptr;
-    UInt32 size = sizeof state;
-    AudioUnitGetProperty(&record, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size);
-    return state;
-  }
-  OSStatus Restore(CFPropertyListRef state) {
-    return AudioUnitSetProperty(&record, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
-                                sizeof state);
   }
   std::vector<float> Parameters() {
     std::vector<float> values;

@@ -3,6 +3,7 @@
 // and restored into a small effect unit; they are also tried as the unit's
 // binary parameter block inside an otherwise valid class-info dictionary.
 #include "AUEffectBase.h"
+#include "FuzzAUInstance.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,26 +22,9 @@ class FuzzUnit : public AUEffectBase {
   }
 };
 
-ComponentResult Entry(ComponentParameters* p, void* storage) {
-  return ComponentEntryPoint<FuzzUnit>::Dispatch(p, static_cast<FuzzUnit*>(storage));
-}
-
-struct Unit {
-  ComponentInstanceRecord record{Entry, nullptr, kDescription, nullptr, nullptr};
-  Unit() {
-    if (CallComponentOpen(&record) != noErr) std::abort();
-  }
-  ~Unit() { CallComponentClose(&record); }
-  CFPropertyListRef Save() {
-    CFPropertyListRef state = nullptr;
-    UInt32 size = sizeof state;
-    AudioUnitGetProperty(&record, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size);
-    return state;
-  }
-  void Restore(CFPropertyListRef state) {
-    AudioUnitSetProperty(&record, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
-                         sizeof state);
-  }
+// The unit opened through its entry.
+struct Unit : qvfuzz::AUInstance<FuzzUnit> {
+  Unit() : AUInstance(kDescription) {}
 };
 
 void WriteSeed(const char* dir, const char* name, const std::string& bytes) {

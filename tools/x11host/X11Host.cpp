@@ -33,6 +33,14 @@ void Display::sync() {
   std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+xcb_atom_t Display::atom(const char* name) {
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+      connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : XCB_NONE;
+  std::free(r);
+  return a;
+}
+
 xcb_window_t Display::createWindow(int x, int y, int width, int height, const std::string& title) {
   const xcb_window_t w = xcb_generate_id(connection_);
   const uint32_t values[] = {screen_->black_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};

@@ -33,6 +33,8 @@ class Display {
   xcb_screen_t* screen() const { return screen_; }
   // Waits until the server handled every request sent so far.
   void sync();
+  // The atom of name, interned when it is new (XCB_NONE on failure).
+  xcb_atom_t atom(const char* name);
   // A mapped top-level window.
   xcb_window_t createWindow(int x, int y, int width, int height, const std::string& title);
   void destroyWindow(xcb_window_t window);

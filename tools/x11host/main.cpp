@@ -33,14 +33,7 @@ int main(int argc, char** argv) {
   }
   xcb_connection_t* c = display.connection();
   // Ask the window manager to send the close request instead of killing us.
-  auto atom = [&](const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    std::free(r);
-    return a;
-  };
-  const xcb_atom_t protocols = atom("WM_PROTOCOLS"), deleteWindow = atom("WM_DELETE_WINDOW");
+  const xcb_atom_t protocols = display.atom("WM_PROTOCOLS"), deleteWindow = display.atom("WM_DELETE_WINDOW");
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, plugin.hostWindow(), protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
   xcb_flush(c);
   std::printf("editor open: %d x %d\n", plugin.width(), plugin.height());

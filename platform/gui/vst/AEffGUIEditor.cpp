@@ -1,10 +1,8 @@
 #include "AEffGUIEditor.h"
 
 #include "IPlatform.h"
-#include "audioeffectx.h"
-#ifdef QV_GUI_X11
 #include "X11Platform.h"
-#endif
+#include "audioeffectx.h"
 
 int32_t AEffGUIEditor::knobMode = VSTGUI::kCircularMode;
 
@@ -20,10 +18,8 @@ bool AEffGUIEditor::getRect(ERect** r) {
 
 bool AEffGUIEditor::open(void* ptr) {
   AEffEditor::open(ptr);
-#ifdef QV_GUI_X11
   // A host's X11 parent window: the frame opens on the window back end.
   VSTGUI::X11::ActivateForParent(ptr);
-#endif
   return true;
 }
 

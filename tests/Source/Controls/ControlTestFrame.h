@@ -16,27 +16,13 @@
 #include "CDoubleClickListener.h"
 #include "CMultiControlEx.h"
 #include "HeadlessPlatform.h"
+#include "LineLog.h"
 #include "TemporaryFolders.h"
 #include "vstgui.h"
 
 namespace controltest {
 
-struct Log {
-  std::vector<std::string> lines;
-  void add(const std::string& s) { lines.push_back(s); }
-  void clear() { lines.clear(); }
-  size_t count(const std::string& s) const {
-    size_t n = 0;
-    for (const std::string& l : lines) n += l == s;
-    return n;
-  }
-  // Lines that begin with prefix.
-  size_t countPrefix(const std::string& prefix) const {
-    size_t n = 0;
-    for (const std::string& l : lines) n += l.compare(0, prefix.size(), prefix) == 0;
-    return n;
-  }
-};
+using Log = qvtest::LineLog;
 
 inline std::string Num(float v) {
   char text[32];

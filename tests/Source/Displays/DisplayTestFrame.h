@@ -19,6 +19,7 @@
 #include "CReverbDisplay.h"
 #include "GUIScalingPolicys.h"
 #include "HeadlessPlatform.h"
+#include "LineLog.h"
 #include "NRV_vst.h"
 #include "ParameterTable.h"
 #include "TemporaryFolders.h"
@@ -44,15 +45,7 @@ struct Scalings {
   Policies policies;
 };
 
-struct Log {
-  std::vector<std::string> lines;
-  void add(const std::string& s) { lines.push_back(s); }
-  int count(const std::string& s) const {
-    int n = 0;
-    for (const auto& l : lines) n += l == s;
-    return n;
-  }
-};
+using Log = qvtest::LineLog;
 
 // A host callback that records what the effect tells it.
 struct HostCall {

@@ -10,6 +10,20 @@ using namespace VSTGUI;
 
 namespace {
 
+// A transparent handle image of w by h, read from a PNG file as the editor's
+// images are.
+CBitmap* TransparentHandle(int w, int h) {
+  const std::string folder = qvtest::MakeTemporaryFolder("qv-gui-slider");
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_write_to_png(image, (folder + "/handle.png").c_str());
+  cairo_surface_destroy(image);
+  CBitmap::setResourceFolder(folder);
+  auto* handle = new CBitmap(CResourceDescription("handle.png"));
+  CBitmap::setResourceFolder(".");
+  qvtest::RemoveFolder(folder);
+  return handle;
+}
+
 class Controls : public guitest::FrameFixture {};
 
 // A submenu that fills itself the first time it opens.
@@ -168,14 +182,7 @@ TEST_F(Controls, KnobAngleAndValueAgree) {
 TEST_F(Controls, SliderWithoutFreeClickNeedsTheHandle) {
   guitest::RecordingListener listener(&log);
   // Track from x 10 to 110 for a handle 20 by 20.
-  const std::string folder = qvtest::MakeTemporaryFolder("qv-gui-slider");
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
-  cairo_surface_write_to_png(image, (folder + "/handle.png").c_str());
-  cairo_surface_destroy(image);
-  CBitmap::setResourceFolder(folder);
-  auto* handle = new CBitmap(CResourceDescription("handle.png"));
-  CBitmap::setResourceFolder(".");
-  qvtest::RemoveFolder(folder);
+  auto* handle = TransparentHandle(20, 20);
   ASSERT_EQ(handle->getWidth(), 20);
   auto* slider = new CHorizontalSlider(CRect(10, 10, 130, 30), &listener, 3, 10, 110, handle, nullptr);
   handle->forget();
@@ -197,14 +204,7 @@ TEST_F(Controls, SliderWithoutFreeClickNeedsTheHandle) {
 TEST_F(Controls, SliderHandleOffsetMovesTheWholeTravel) {
   // A handle 10 wide centred on its position (offset -5): at value 0 it
   // reaches 5 pixels before the track, and a press on it does not jump.
-  const std::string folder = qvtest::MakeTemporaryFolder("qv-gui-slider");
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 20);
-  cairo_surface_write_to_png(image, (folder + "/handle.png").c_str());
-  cairo_surface_destroy(image);
-  CBitmap::setResourceFolder(folder);
-  auto* handle = new CBitmap(CResourceDescription("handle.png"));
-  CBitmap::setResourceFolder(".");
-  qvtest::RemoveFolder(folder);
+  auto* handle = TransparentHandle(10, 20);
   auto* slider = new CHorizontalSlider(CRect(20, 10, 130, 30), nullptr, 3, 20, 120, handle, nullptr);
   handle->forget();
   slider->setOffsetHandle(CPoint(-5, 0));

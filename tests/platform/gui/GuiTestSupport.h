@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "HeadlessPlatform.h"
+#include "LineLog.h"
 #include "vstgui.h"
 
 namespace guitest {
 
-struct Log {
-  std::vector<std::string> lines;
-  void add(const std::string& s) { lines.push_back(s); }
-};
+using Log = qvtest::LineLog;
 
 class Probe : public VSTGUI::CControl {
  public:

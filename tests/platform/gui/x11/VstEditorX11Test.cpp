@@ -223,8 +223,7 @@ TEST_F(VstEditorX11, DecaySliderKnobNameFieldAndRoomMenuWorkUnderThePointer) {
   // The decay slider (parameter 3) by its handle, 168 pixels of travel
   // from x 168 at y 47.
   HeadlessEditor sizes;  // an editor made here installs the same images
-  if (!sizes.controlAt(250, 380))
-    GTEST_SKIP() << "the main page's controls are not in this build yet";
+  ASSERT_TRUE(sizes.controlAt(250, 380)) << "the main page shows its high-cut knob";
   auto* handle = new VSTGUI::CBitmap(VSTGUI::CResourceDescription(10101));
   const int hw = static_cast<int>(handle->getWidth()), hh = static_cast<int>(handle->getHeight());
   handle->forget();

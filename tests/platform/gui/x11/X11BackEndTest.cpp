@@ -544,19 +544,12 @@ TEST_F(X11BackEnd, AFloatingPanelIsATopLevelWindowTransientForTheHostWindow) {
 
   // The window manager's close request reaches the panel, which hides.
   xcb_connection_t* c = display.connection();
-  auto atom = [&](const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    std::free(r);
-    return a;
-  };
   xcb_client_message_event_t message = {};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = panel;
-  message.type = atom("WM_PROTOCOLS");
-  message.data.data32[0] = atom("WM_DELETE_WINDOW");
+  message.type = display.atom("WM_PROTOCOLS");
+  message.data.data32[0] = display.atom("WM_DELETE_WINDOW");
   xcb_send_event(c, 0, panel, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
   display.sync();
   EXPECT_TRUE(idleUntil(plugin, [&] { return !panelsOf(display, plugin.hostWindow()).at(0).second; }));
