@@ -2,9 +2,10 @@
 // form, in namespace qvref, beside the product's own classes. The shared parts
 // that the fast paths do not touch (oscillator, tables, the engine interface,
 // and the units whose per-sample code the fast paths left as it was: comb,
-// biquad, sample-rate converter) are the product's: they are included first,
-// outside the namespace, and named in qvref below. Of the biquad the reference
-// uses only the per-sample DoBiQuad and DoBiQuad2, never the paired path.
+// biquad, sample-rate converter, the comb bank's lanes and their collection)
+// are the product's: they are included first, outside the namespace, and
+// named in qvref below. Of the biquad the reference uses only the per-sample
+// DoBiQuad and DoBiQuad2, never the paired path.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "BiQuad.h"
 #include "Comb.h"
+#include "DSP/CombBank.h"  // the product's, not the copy beside this file
 #include "DelayResize.h"
 #include "FastSin.h"
 #include "Multiprocessing.h"
