@@ -282,17 +282,7 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
     for (int k = 0; k < count; ++k) lanes[k].comb->Do3BandComb(lanes[k].out, n);
     return;
   }
-  int m = 0;
-  for (int k = 0; k < count; ++k) {
-    CComb<T>& c = *lanes[k].comb;
-    if (c.inputPending) {
-      c.ringRead = c.nextRingRead;
-      c.ringLength = c.nextRingLength;
-      c.inputPending = false;
-    }
-    if (c.delay == 0 || !c.ring || !c.ringRead || c.ringLength <= 0) continue;  // silent
-    active[m++] = lanes[k];
-  }
+  const int m = CollectActiveCombs(lanes, count, active);
   if (ActiveVectorLevel() == VectorLevel::kAVX2) {
     RunGroupsAVX2(active, m, n);
   } else {

@@ -32,6 +32,25 @@ struct CombLane {
 template <typename T>
 void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* active);
 
+// The first step of the bank: takes over each comb's pending input, then puts
+// the lanes whose comb sounds (attached, with a loop delay) into `active`, in
+// order; returns how many.
+template <typename T>
+inline int CollectActiveCombs(const CombLane<T>* lanes, int count, CombLane<T>* active) {
+  int m = 0;
+  for (int k = 0; k < count; ++k) {
+    CComb<T>& c = *lanes[k].comb;
+    if (c.inputPending) {
+      c.ringRead = c.nextRingRead;
+      c.ringLength = c.nextRingLength;
+      c.inputPending = false;
+    }
+    if (c.delay == 0 || !c.ring || !c.ringRead || c.ringLength <= 0) continue;  // silent
+    active[m++] = lanes[k];
+  }
+  return m;
+}
+
 extern template void RunCombBank<float>(const CombLane<float>*, int, long, CombLane<float>*);
 extern template void RunCombBank<double>(const CombLane<double>*, int, long, CombLane<double>*);
 

@@ -417,16 +417,7 @@ QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* o
     T* const r = ring + 2 * s;
     const V a = QVDSP::LoadU<V>(r), b = QVDSP::LoadU<V>(r + W);
     V left, right;
-    if constexpr (W == 2) {
-      left = __builtin_shufflevector(a, b, 0, 2);
-      right = __builtin_shufflevector(a, b, 1, 3);
-    } else if constexpr (W == 4) {
-      left = __builtin_shufflevector(a, b, 0, 2, 4, 6);
-      right = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-    } else {
-      left = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-      right = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
-    }
+    QVDSP::Deinterleave<W>(a, b, left, right);
     const V xl = QVDSP::LoadU<V>(inL + s), xr = QVDSP::LoadU<V>(inR + s);
     if constexpr (sizeof(T) == sizeof(double)) {
       QVDSP::StoreU(outL + s, direct * xl + left);

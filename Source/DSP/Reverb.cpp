@@ -154,31 +154,13 @@ QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, do
       const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
       const VD a = __builtin_convertvector(f * u0 + g * u1, VD);
       const VD b = __builtin_convertvector(f * u1 + g * u0, VD);
-      VD pa, pb;
-      V ya, yb;
-      if constexpr (W == 2) {
-        pa = __builtin_shufflevector(lastA, a, 1, 2);
-        pb = __builtin_shufflevector(lastB, b, 1, 2);
-      } else if constexpr (W == 4) {
-        pa = __builtin_shufflevector(lastA, a, 3, 4, 5, 6);
-        pb = __builtin_shufflevector(lastB, b, 3, 4, 5, 6);
-      } else {
-        pa = __builtin_shufflevector(lastA, a, 7, 8, 9, 10, 11, 12, 13, 14);
-        pb = __builtin_shufflevector(lastB, b, 7, 8, 9, 10, 11, 12, 13, 14);
-      }
+      const VD pa = QVDSP::ShiftInTop<W>(lastA, a);
+      const VD pb = QVDSP::ShiftInTop<W>(lastB, b);
       const V va = __builtin_convertvector(1.5 * a - 0.5 * pa, V);
       const V vb = __builtin_convertvector(1.5 * b - 0.5 * pb, V);
       // Stored downward: lane k goes to l[-(s + k)].
-      if constexpr (W == 2) {
-        ya = __builtin_shufflevector(va, va, 1, 0);
-        yb = __builtin_shufflevector(vb, vb, 1, 0);
-      } else if constexpr (W == 4) {
-        ya = __builtin_shufflevector(va, va, 3, 2, 1, 0);
-        yb = __builtin_shufflevector(vb, vb, 3, 2, 1, 0);
-      } else {
-        ya = __builtin_shufflevector(va, va, 7, 6, 5, 4, 3, 2, 1, 0);
-        yb = __builtin_shufflevector(vb, vb, 7, 6, 5, 4, 3, 2, 1, 0);
-      }
+      const V ya = QVDSP::Reverse<W>(va);
+      const V yb = QVDSP::Reverse<W>(vb);
       QVDSP::StoreU(l - s - (W - 1), ya);
       QVDSP::StoreU(r - s - (W - 1), yb);
       QVDSP::StoreU(x0 + s, V{});

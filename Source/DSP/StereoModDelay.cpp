@@ -27,6 +27,22 @@ struct ReadPosition {
   int index;
 };
 
+// One channel's step: read the line at p, add the input at the write index,
+// interpolate (the result goes to `out`), then damp; returns the damped value.
+template <typename T>
+inline T ReadAndDamp(T* line, int w, T in, const ReadPosition<T>& p,
+                     typename CStereoModDelay<T>::DampingFilter& f, T& out) {
+  const T y0 = line[p.index - 1], y1 = line[p.index];
+  line[w] += in;
+  const T y = y0 + (p.value - static_cast<T>(p.index)) * (y1 - y0);
+  out = y;
+  const T v = y - f.d1 * f.state1 - f.d2 * f.state2;
+  const T d = f.c0 * v + f.c1 * f.state1 + f.c2 * f.state2;
+  f.state2 = f.state1;
+  f.state1 = v;
+  return d;
+}
+
 template <typename T>
 inline ReadPosition<T> MakeReadPosition(int writeIndex, double offset) {
   constexpr int N = CStereoModDelay<T>::kLineLength;
@@ -161,26 +177,9 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
         ++fbL;
         ++fbR;
       }
-      // Left, then right: read, add the input, interpolate, damp.
-      const ReadPosition<T> pL = posL[s];
-      const T l0 = L[pL.index - 1], l1 = L[pL.index];
-      L[wL] += inL[i];
-      const T yOutL = l0 + (pL.value - static_cast<T>(pL.index)) * (l1 - l0);
-      outL[i] = yOutL;
-      const T vL = yOutL - fl.d1 * fl.state1 - fl.d2 * fl.state2;
-      const T dL = fl.c0 * vL + fl.c1 * fl.state1 + fl.c2 * fl.state2;
-      fl.state2 = fl.state1;
-      fl.state1 = vL;
-
-      const ReadPosition<T> pR = posR[s];
-      const T r0 = R[pR.index - 1], r1 = R[pR.index];
-      R[wR] += inR[i];
-      const T yOutR = r0 + (pR.value - static_cast<T>(pR.index)) * (r1 - r0);
-      outR[i] = yOutR;
-      const T vR = yOutR - fr.d1 * fr.state1 - fr.d2 * fr.state2;
-      const T dR = fr.c0 * vR + fr.c1 * fr.state1 + fr.c2 * fr.state2;
-      fr.state2 = fr.state1;
-      fr.state1 = vR;
+      // Left, then right.
+      const T dL = ReadAndDamp<T>(L, wL, inL[i], posL[s], fl, outL[i]);
+      const T dR = ReadAndDamp<T>(R, wR, inR[i], posR[s], fr, outR[i]);
 
       // Cross feedback, written ahead of each write index.
       if (fbL > N) fbL = 1;

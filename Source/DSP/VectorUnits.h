@@ -55,4 +55,48 @@ QV_ALWAYS_INLINE void StoreU(T* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// Lane moves of a W-lane vector (W = 2, 4 or 8), the index tables in one
+// place for every block function.
+
+// The lanes in reverse order.
+template <int W, typename V>
+QV_ALWAYS_INLINE V Reverse(const V& v) {
+  if constexpr (W == 2) {
+    return __builtin_shufflevector(v, v, 1, 0);
+  } else if constexpr (W == 4) {
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+  } else {
+    return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+  }
+}
+
+// v moved up by one lane, the top lane of `last` in lane 0: each lane holds
+// the element before it in the sequence last, v.
+template <int W, typename V>
+QV_ALWAYS_INLINE V ShiftInTop(const V& last, const V& v) {
+  if constexpr (W == 2) {
+    return __builtin_shufflevector(last, v, 1, 2);
+  } else if constexpr (W == 4) {
+    return __builtin_shufflevector(last, v, 3, 4, 5, 6);
+  } else {
+    return __builtin_shufflevector(last, v, 7, 8, 9, 10, 11, 12, 13, 14);
+  }
+}
+
+// The even and the odd elements of the 2 W elements a, b (a first): the two
+// channels of W interleaved frames.
+template <int W, typename V>
+QV_ALWAYS_INLINE void Deinterleave(const V& a, const V& b, V& even, V& odd) {
+  if constexpr (W == 2) {
+    even = __builtin_shufflevector(a, b, 0, 2);
+    odd = __builtin_shufflevector(a, b, 1, 3);
+  } else if constexpr (W == 4) {
+    even = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    odd = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+  } else {
+    even = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    odd = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+  }
+}
+
 }  // namespace QVDSP

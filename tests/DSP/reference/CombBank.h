@@ -17,11 +17,9 @@
 
 namespace QVDSP {
 
-template <typename T>
-struct CombLane {
-  CComb<T>* comb;
-  T* out;
-};
+// The lanes and the collection of the sounding combs are the product's
+// (CombBank.h); the interleaved run below is the plain form the bank replaced.
+using ::QVDSP::CombLane;
 
 namespace detail {
 
@@ -117,17 +115,7 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
     for (int k = 0; k < count; ++k) lanes[k].comb->Do3BandComb(lanes[k].out, n);
     return;
   }
-  int m = 0;
-  for (int k = 0; k < count; ++k) {
-    CComb<T>& c = *lanes[k].comb;
-    if (c.inputPending) {
-      c.ringRead = c.nextRingRead;
-      c.ringLength = c.nextRingLength;
-      c.inputPending = false;
-    }
-    if (c.delay == 0 || !c.ring || !c.ringRead || c.ringLength <= 0) continue;  // silent
-    active[m++] = lanes[k];
-  }
+  const int m = ::QVDSP::CollectActiveCombs(lanes, count, active);
   int k = 0;
   // Four lanes keep their recursions in registers; more would spill.
   for (; k + 4 <= m; k += 4) detail::RunInterleaved<T, 4>(active + k, n);

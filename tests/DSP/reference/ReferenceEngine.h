@@ -1,8 +1,11 @@
 // The reference engine: the engine and its units in their plain per-sample
 // form, in namespace qvref, beside the product's own classes. The shared parts
-// that the fast paths do not touch (oscillator, sample-rate converter, tables,
-// the engine interface) are the product's and are included first, outside the
-// namespace.
+// that the fast paths do not touch (oscillator, tables, the engine interface,
+// and the units whose per-sample code the fast paths left as it was: comb,
+// biquad, sample-rate converter, the comb bank's lanes and their collection)
+// are the product's: they are included first, outside the namespace, and
+// named in qvref below. Of the biquad the reference uses only the per-sample
+// DoBiQuad and DoBiQuad2, never the paired path.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +17,9 @@
 #include <memory>
 #include <new>
 
+#include "BiQuad.h"
+#include "Comb.h"
+#include "DSP/CombBank.h"  // the product's, not the copy beside this file
 #include "DelayResize.h"
 #include "FastSin.h"
 #include "Multiprocessing.h"
@@ -22,6 +28,7 @@
 #include "RevTypeParams.h"
 #include "ReverbBase.h"
 #include "ReverbRandom.h"
+#include "SampleRateConvert.h"
 #include "ThreeBandDamping.h"
 
 namespace qvref {
@@ -29,13 +36,13 @@ namespace qvref {
 namespace QVDSP {
 using namespace ::QVDSP;
 }  // namespace QVDSP
+using ::CBiQuad;
+using ::CComb;
+using ::CSampleRateConvert;
 #include "Allpass.h"
-#include "BiQuad.h"
-#include "Comb.h"
 #include "CombBank.h"
 #include "Delay.h"
 #include "Pattern.h"
 #include "Reverb.h"
-#include "SampleRateConvert.h"
 #include "StereoModDelay.h"
 }  // namespace qvref
