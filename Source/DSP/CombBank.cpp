@@ -29,18 +29,6 @@ using VecT = typename Vec<T, W>::type;
 template <int... I>
 struct Lanes {};
 
-// Lanes in reverse order.
-template <typename T, int W>
-QV_ALWAYS_INLINE VecT<T, W> Reverse(const VecT<T, W>& v) {
-  if constexpr (W == 2) {
-    return __builtin_shufflevector(v, v, 1, 0);
-  } else if constexpr (W == 4) {
-    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
-  } else {
-    return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
-  }
-}
-
 // Exchanges the off-diagonal blocks of size h of the rows a and a + h.
 template <typename T, int W, int... Lo, int... Hi>
 QV_ALWAYS_INLINE void SwapBlocks(VecT<T, W>& a, VecT<T, W>& b, Lanes<Lo...>, Lanes<Hi...>) {
@@ -132,7 +120,7 @@ QV_ALWAYS_INLINE void LoopInputs(const CComb<T>& c, Cursor<T> at, double gain, T
     for (; s + W <= run; s += W) {
       const V y = LoadU<V>(pos + s);
       StoreU(o + s, LoadU<V>(o + s) + y);
-      const V x = Reverse<T, W>(LoadU<V>(rd - s - (W - 1)));
+      const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
       if constexpr (sizeof(T) == sizeof(double)) {
         StoreU(uj + s, x * gain + y);
       } else {
