@@ -459,8 +459,9 @@ bool DecodeBase64(const char* text, std::vector<UInt8>& out) {
 void AppendText(TiXmlElement* e, const std::string& text) {
   if (text.empty()) return;
   TiXmlText t(text);
-  // A text of white space alone survives a parse only as character data.
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) t.SetCDATA(true);
+  // A text of white space alone survives a parse only as character data;
+  // TinyXML's reader counts the vertical tab and the form feed as white space.
+  if (text.find_first_not_of(" \t\r\n\v\f") == std::string::npos) t.SetCDATA(true);
   e->InsertEndChild(t);
 }
 

@@ -153,6 +153,21 @@ TEST(CFPropertyList, XmlFormRoundTripsEveryValue) {
   EXPECT_EQ(f, 1.5848931e-5f);
 }
 
+// A program name may hold any character a host or a file name gave it; the
+// saved state must read back with the same text.
+TEST(CFPropertyList, StringsWithControlCharactersRoundTrip) {
+  for (int c = 1; c < 0x20; ++c) {
+    for (const std::string& text : {std::string("a") + char(c) + "b" + char(c), std::string(1, char(c))}) {
+      Ref value(Str(text.c_str()));
+      Ref xml(CFPropertyListCreateData(nullptr, value.p, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+      ASSERT_NE(xml.p, nullptr) << c;
+      Ref back(CFPropertyListCreateWithData(nullptr, xml.p, 0, nullptr, nullptr));
+      ASSERT_NE(back.p, nullptr) << c << ": " << Text(xml.p);
+      EXPECT_TRUE(CFEqual(value.p, back.p)) << c << ": " << Text(xml.p);
+    }
+  }
+}
+
 TEST(CFPropertyList, FileSurvivesAndAFailedWriteKeepsTheOldFile) {
   const std::string path = TempPath("state.plist");
   Ref sample(Sample());
