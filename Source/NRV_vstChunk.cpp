@@ -198,10 +198,19 @@ bool NRV_vst::ExchangeData(kExchange code, void* data, long size) {
           {
             CRegionHold engineHold(m_EngineRegion);
             created = CreateEngine(quality, kBitDepth32);
+            if (created) DropHandedOver();
           }
           if (!created) return false;
           UpdateAllParameter();
           if (!m_Engine) return false;
+        }
+        // The answer shows every value set before the request: what is still
+        // handed over is applied first. While nothing is pending the audio
+        // thread changes none of what is read, and the engine region stays free.
+        if (m_HandOverTail.load(std::memory_order_acquire) != m_HandOverHead.load(std::memory_order_relaxed)) {
+          CRegionHold engineHold(m_EngineRegion);
+          if (!m_Engine) return false;
+          ApplyHandedOver();
         }
         if (code == kExchangeGetReflections) {
           m_Engine->get_Reflections(static_cast<ReflectionStruct*>(data));

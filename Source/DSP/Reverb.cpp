@@ -63,11 +63,14 @@ bool Overlaps(const float* a, const float* b, long n) {
   return pa < pb + bytes && pb < pa + bytes;
 }
 
-// RAII holder of the engine's region for the setters (waits).
+// RAII holder of the engine's region for the setters. It tries first, so
+// that a setter called inside BeginApply/EndApply (on the audio thread, which
+// holds the region already) enters again without a wait; otherwise it waits.
 class RegionHold {
  public:
   explicit RegionHold(MPCriticalRegionID id) : id_(id) {
-    held_ = id_ && MPEnterCriticalRegion(id_, kDurationForever) == noErr;
+    held_ = id_ && (MPEnterCriticalRegion(id_, kDurationImmediate) == noErr ||
+                    MPEnterCriticalRegion(id_, kDurationForever) == noErr);
   }
   ~RegionHold() {
     if (held_) MPExitCriticalRegion(id_);
@@ -950,8 +953,8 @@ void CReverb<T>::PassThrough(float** in, float** out, long n) {
 
 template <typename T>
 void CReverb<T>::DoSilence(float**, float** out, long n, bool) {
-  const long b = blockSize.load(std::memory_order_relaxed);
-  if (b == 0 || n <= 0 || n > b || !out || !out[0] || !out[1]) return;
+  // Silence needs no engine buffer: it is written whatever the block size.
+  if (n <= 0 || !out || !out[0] || !out[1]) return;
   std::fill(out[0], out[0] + n, 0.0f);
   std::fill(out[1], out[1] + n, 0.0f);
 }
@@ -959,9 +962,15 @@ void CReverb<T>::DoSilence(float**, float** out, long n, bool) {
 template <typename T>
 void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   if (n <= 0 || !in || !out || !in[0] || !out[0] || !out[1]) return;
+  // A block the engine cannot run (another thread reconfigures it, or it has
+  // no block size that fits, as during a quality change) still writes its
+  // output: the input passes through.
   {
     const long b = blockSize.load(std::memory_order_relaxed);
-    if (b == 0 || n > b) return;
+    if (b == 0 || n > b) {
+      if (replacing) PassThrough(in, out, n);
+      return;
+    }
   }
   if (MPEnterCriticalRegion(engineRegion, kDurationImmediate) != noErr) {
     if (replacing) PassThrough(in, out, n);
@@ -971,6 +980,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     const long b = blockSize.load(std::memory_order_relaxed);
     if (b == 0 || n > b) {
       MPExitCriticalRegion(engineRegion);
+      if (replacing) PassThrough(in, out, n);
       return;
     }
   }
