@@ -3,3 +3,4 @@ qv_add_test(test_reverb_process SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReverbProcessT
 qv_add_test(test_reverb_acoustics SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReverbAcousticsTest.cpp LIBS qv_engine)
 qv_add_test(test_reverb_concurrency SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReverbConcurrencyTest.cpp LIBS qv_engine
   LABELS concurrency)
+qv_add_test(test_reverb_apply SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReverbApplyTest.cpp LIBS qv_engine)
