@@ -241,9 +241,9 @@ class NRV_vst : public AudioEffectX {
   // Room for the calls of many full updates between two blocks.
   static constexpr std::uint32_t kHandOverCapacity = 1024;
 
-  // Appends a call (the caller holds the parameter region). A full ring,
-  // which only a stopped audio thread leaves, is first emptied into the engine
-  // under the engine region.
+  // Appends a call (the caller holds the parameter region). A full ring
+  // waits for the audio thread to take calls, or, when it takes none, is
+  // emptied into the engine under the engine region.
   void HandOver(EEngineOp op, float a0 = 0.f, float a1 = 0.f, float a2 = 0.f, float a3 = 0.f, float a4 = 0.f);
   // Makes every handed-over call on the engine, each derived part of the
   // engine computed once. The caller holds the engine region. False when the
@@ -299,6 +299,8 @@ class NRV_vst : public AudioEffectX {
   SEngineCall m_HandOver[kHandOverCapacity] = {};
   std::atomic<std::uint32_t> m_HandOverHead{0};
   std::atomic<std::uint32_t> m_HandOverTail{0};
+  // Set while the audio thread makes handed-over calls.
+  std::atomic<bool> m_AudioApplying{false};
   MPCriticalRegionID m_ParameterRegion = nullptr;
   MPCriticalRegionID m_EngineRegion = nullptr;
 

@@ -185,7 +185,11 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
   CReverbBase* engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;
   // The values handed over since the last block reach the engine first; when
   // its own region is busy they wait for the next block, and so does the audio.
-  if (engine && !ApplyHandedOver()) engine = nullptr;
+  if (engine) {
+    m_AudioApplying.store(true, std::memory_order_relaxed);
+    if (!ApplyHandedOver()) engine = nullptr;
+    m_AudioApplying.store(false, std::memory_order_relaxed);
+  }
   long const engineBlock = engine ? engine->get_BlockSize() : 0;
   if (engine && engineBlock > 0 && left) {
     // A host block longer than the engine's block size goes in pieces.

@@ -2,10 +2,12 @@
 // normalized value, the two crossovers are held apart, the value is pushed
 // into the engine under the parameter region and the editor is told.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "FpuTools.h"
 #include "NRV_vst.h"
@@ -223,10 +225,29 @@ void NRV_vst::UpdateAllParameter() {
 void NRV_vst::HandOver(EEngineOp op, float a0, float a1, float a2, float a3, float a4) {
   std::uint32_t const head = m_HandOverHead.load(std::memory_order_relaxed);
   if (head - m_HandOverTail.load(std::memory_order_acquire) >= kHandOverCapacity) {
-    // Only a stopped audio thread lets the ring fill: the calls go into the
-    // engine here, which then disturbs no block.
-    CRegionHold engineHold(m_EngineRegion);
-    if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
+    // A full ring: more calls than it holds came between two blocks. While
+    // the audio thread takes them, wait for it (taking the engine region
+    // would pass its block through); when it has taken none for a while (no
+    // audio runs, or none through the engine), the calls go into the engine
+    // here, which then disturbs no block.
+    auto const start = std::chrono::steady_clock::now();
+    std::uint32_t tail = m_HandOverTail.load(std::memory_order_acquire);
+    auto progress = start;
+    while (head - tail >= kHandOverCapacity) {
+      auto const now = std::chrono::steady_clock::now();
+      std::uint32_t const seen = m_HandOverTail.load(std::memory_order_acquire);
+      if (seen != tail || m_AudioApplying.load(std::memory_order_relaxed)) {
+        tail = seen;
+        progress = now;
+        continue;
+      }
+      if (now - progress > std::chrono::milliseconds(5)) {
+        CRegionHold engineHold(m_EngineRegion);
+        if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   }
   SEngineCall& call = m_HandOver[head % kHandOverCapacity];
   call.op = op;

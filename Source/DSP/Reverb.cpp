@@ -7,6 +7,7 @@
 #include <iterator>
 #include <new>
 
+#include "DelayResize.h"
 #include "ReflectionStruct.h"
 #include "RevTypeParams.h"
 #include "VectorUnits.h"
@@ -83,9 +84,11 @@ class RegionHold {
   bool held_ = false;
 };
 
+// A comb or allpass holds sound only below its delay (DelayResize.h): the
+// rest of its buffer is zero already.
 template <typename T>
 void ClearComb(CComb<T>& c) {
-  std::fill(c.buffer, c.buffer + c.capacity, T(0));
+  std::fill(c.buffer, c.buffer + ClearLength(c.delay, c.capacity), T(0));
   c.state1 = T(0);
   c.state2 = T(0);
   c.cleared = true;
@@ -93,7 +96,7 @@ void ClearComb(CComb<T>& c) {
 
 template <typename T>
 void ClearAllpass(CAllpass<T>& a) {
-  std::fill(std::begin(a.buffer), std::end(a.buffer), T(0));
+  std::fill(std::begin(a.buffer), std::begin(a.buffer) + ClearLength(a.delay, long(std::size(a.buffer))), T(0));
   a.cleared = true;
 }
 
