@@ -8,6 +8,8 @@
 // several values of one parameter in one batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -145,6 +147,18 @@ TYPED_TEST(ReverbApply, ABatchEqualsTheSameCallsOneByOne) {
     }
     EXPECT_EQ(0, differing) << "blocks whose output differs";
     ExpectSameDerivedState(*one, *batched);
+    // What lets clears and delay changes zero only below the delay: every
+    // element from a unit's delay to its capacity is zero.
+    for (int k = 0; k < CReverb<TypeParam>::kCombCount; ++k) {
+      const CComb<TypeParam>& comb = *one->comb[k];
+      EXPECT_TRUE(std::all_of(comb.buffer + comb.delay, comb.buffer + comb.capacity,
+                              [](TypeParam v) { return v == TypeParam(0); }))
+          << "comb " << k;
+      const CAllpass<TypeParam>& allpass = *one->allpass[k];
+      EXPECT_TRUE(std::all_of(std::begin(allpass.buffer) + allpass.delay, std::end(allpass.buffer),
+                              [](TypeParam v) { return v == TypeParam(0); }))
+          << "allpass " << k;
+    }
   }
 }
 
