@@ -388,7 +388,11 @@ void CReverb<T>::suspend() {
   for (int k = 0; k < 2 * combPairs; ++k) ClearComb(*comb[k]);
   for (int k = 0; k < 2 * allpassPairs; ++k) ClearAllpass(*allpass[k]);
   for (CBiQuad<T>* f : {postEQLeft[0], postEQLeft[1], postEQRight[0], postEQRight[1]}) ResetBiQuad(*f);
-  for (CDelay<T>* d : {preDelay[0], preDelay[1]}) std::fill(d->buffer, d->buffer + d->capacity, T(0));
+  // A pre-delay line is zero from its extent on (set_Predelay).
+  for (int side = 0; side < 2; ++side) {
+    CDelay<T>* d = preDelay[side];
+    std::fill(d->buffer, d->buffer + std::min(predelayExtent[side], d->capacity), T(0));
+  }
   pattern->suspend();
   ClearModDelay(*modDelay);
   ClearModDelay(*echoDelay);

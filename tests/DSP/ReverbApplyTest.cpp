@@ -85,13 +85,20 @@ void ExpectSameDerivedState(CReverb<T> const& a, CReverb<T> const& b) {
   EXPECT_EQ(a.loMeanGain, b.loMeanGain);
   EXPECT_EQ(a.widthMix, b.widthMix);
   EXPECT_EQ(a.roomType, b.roomType);
-  for (int k = 0; k < CReverb<T>::kCombCount; ++k) {
+  // Units out of use get their delays and gains anew before they come back
+  // (every change of the pair counts reruns parts 1 to 4); their buffers are
+  // compared below.
+  for (int k = 0; k < 2 * a.combPairs; ++k) {
     EXPECT_EQ(a.comb[k]->delay, b.comb[k]->delay) << k;
     EXPECT_EQ(a.comb[k]->inputGain, b.comb[k]->inputGain) << k;
     EXPECT_EQ(a.comb[k]->inputDelay, b.comb[k]->inputDelay) << k;
     EXPECT_EQ(a.comb[k]->c0, b.comb[k]->c0) << k;
   }
-  for (int k = 0; k < CReverb<T>::kAllpassCount; ++k) EXPECT_EQ(a.allpass[k]->delay, b.allpass[k]->delay) << k;
+  for (int k = 0; k < 2 * a.allpassPairs; ++k) EXPECT_EQ(a.allpass[k]->delay, b.allpass[k]->delay) << k;
+  for (int k = 0; k < CReverb<T>::kCombCount; ++k) {
+    EXPECT_TRUE(std::equal(a.comb[k]->buffer, a.comb[k]->buffer + a.comb[k]->capacity, b.comb[k]->buffer)) << k;
+    EXPECT_EQ(a.comb[k]->cleared, b.comb[k]->cleared) << k;
+  }
   EXPECT_EQ(a.modDelay->delayL, b.modDelay->delayL);
   EXPECT_EQ(a.modDelay->depthR, b.modDelay->depthR);
   EXPECT_EQ(a.echoDelay->delayR, b.echoDelay->delayR);
