@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
@@ -301,6 +302,8 @@ class NRV_vst : public AudioEffectX {
   std::atomic<std::uint32_t> m_HandOverTail{0};
   // Set while the audio thread makes handed-over calls.
   std::atomic<bool> m_AudioApplying{false};
+  // The thread of the last block.
+  std::atomic<std::thread::id> m_AudioThread{};
   MPCriticalRegionID m_ParameterRegion = nullptr;
   MPCriticalRegionID m_EngineRegion = nullptr;
 

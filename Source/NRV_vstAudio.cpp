@@ -181,6 +181,7 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
   // Measured before anything is written: in-place buffers show the input.
   DoVUInput(in, frames);
 
+  m_AudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   bool const held = MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr;
   CReverbBase* engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;
   // The values handed over since the last block reach the engine first; when

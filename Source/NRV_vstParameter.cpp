@@ -230,6 +230,13 @@ void NRV_vst::HandOver(EEngineOp op, float a0, float a1, float a2, float a3, flo
     // would pass its block through); when it has taken none for a while (no
     // audio runs, or none through the engine), the calls go into the engine
     // here, which then disturbs no block.
+    // The audio thread itself (a host that automates there, between blocks)
+    // waits for nobody: it empties the ring into the engine when it can.
+    if (std::this_thread::get_id() == m_AudioThread.load(std::memory_order_relaxed) &&
+        MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr) {
+      if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
+      MPExitCriticalRegion(m_EngineRegion);
+    }
     auto const start = std::chrono::steady_clock::now();
     std::uint32_t tail = m_HandOverTail.load(std::memory_order_acquire);
     auto progress = start;

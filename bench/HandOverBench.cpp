@@ -4,9 +4,9 @@
 // - setParameter on the calling thread, by parameter (median and largest of
 //   many calls alternating between two values, while no audio runs);
 // - the audio thread's block when every parameter but quality changed before it
-//   (24 setParameter calls, then the block, on one thread; and the block alone
-//   when a host thread made the changes): median, 99th percentile and largest,
-//   against the block's 1451 us budget;
+//   (23 setParameter calls, then the block, on one thread), with the 32-bit and
+//   the 64-bit engine: the calls, the block after them (which applies them), and
+//   both, against the block's 1451 us budget;
 // - effSetProgram and effSetChunk on their own thread (median, largest), and
 //   the block that follows each;
 // - pass-through blocks while a host thread automates every parameter (the
@@ -80,6 +80,21 @@ void Start(qvhost::VstPlugin& p) {
   p.setParam(kDryLevel, 0.f);
 }
 
+// The 64-bit engine, through a program chunk whose BitDepth is 1.
+void SetBitDepth64(qvhost::VstPlugin& p) {
+  void* data = nullptr;
+  VstIntPtr const size = p.dispatch(effGetChunk, 1, 0, &data);
+  std::string chunk(static_cast<char*>(data), size_t(size));
+  std::string const from = "<BitDepth Value=\"0\"", to = "<BitDepth Value=\"1\"";
+  size_t const at = chunk.find(from);
+  if (at == std::string::npos) {
+    std::fprintf(stderr, "no BitDepth in the program chunk\n");
+    return;
+  }
+  chunk.replace(at, from.size(), to);
+  p.dispatch(effSetChunk, 1, VstIntPtr(chunk.size()), &chunk[0]);
+}
+
 }  // namespace
 
 int main() {
@@ -112,24 +127,36 @@ int main() {
     }
   }
 
-  {  // every parameter but quality before each block, on the audio thread
+  for (int bits : {32, 64}) {  // every parameter but quality before each block, on the audio thread
     qvhost::VstPlugin p(file);
     Start(p);
+    if (bits == 64) SetBitDepth64(p);
     Audio audio;
-    Stats withCalls, over;
+    Stats plain, calls, block, both;
     long overHalf = 0;
+    for (long b = 0; b < 500; ++b) {
+      auto const t0 = Clock::now();
+      audio.run(p);
+      plain.add(Us(Clock::now() - t0));
+    }
     for (long b = 0; b < 3000; ++b) {
       auto const t0 = Clock::now();
       for (int tag = 0; tag < p.numParams(); ++tag)
         if (tag != kQuality) p.setParam(tag, Sweep(tag, b));
+      auto const t1 = Clock::now();
       audio.run(p);
-      double const us = Us(Clock::now() - t0);
-      withCalls.add(us);
-      overHalf += us > kBudgetUs / 2;
+      auto const t2 = Clock::now();
+      calls.add(Us(t1 - t0));
+      block.add(Us(t2 - t1));
+      both.add(Us(t2 - t0));
+      overHalf += Us(t2 - t0) > kBudgetUs / 2;
     }
-    std::printf("\n23 setParameter calls and the block, on the audio thread (us): median %.1f, p99 %.1f, "
-                "max %.1f; blocks over half the budget: %ld of 3000\n",
-                withCalls.at(0.5), withCalls.at(0.99), withCalls.max(), overHalf);
+    std::printf("\n%d-bit engine, 23 setParameter calls before each block, all on the audio thread (us):\n"
+                "  the calls: median %.1f, max %.1f; the block after them: median %.1f, p99 %.1f, max %.1f\n"
+                "  (a block without changes: median %.1f); calls and block: median %.1f, p99 %.1f, max %.1f;\n"
+                "  blocks over half the budget: %ld of 3000\n",
+                bits, calls.at(0.5), calls.max(), block.at(0.5), block.at(0.99), block.max(), plain.at(0.5),
+                both.at(0.5), both.at(0.99), both.max(), overHalf);
   }
 
   {  // a host thread automates; the audio thread runs blocks

@@ -1,7 +1,8 @@
 // The hand-over of parameter values to the audio thread, with real engines:
-// - a host thread automating every parameter while audio runs never turns a
-//   block into a pass-through, the audio thread allocates nothing, and the
-//   engine ends in the state the synchronous road gives the same values;
+// - a host thread automating every parameter while audio runs (and the audio
+//   thread setting some itself) never turns a block into a pass-through, the
+//   audio thread allocates nothing, and the engine ends in the state the
+//   synchronous road gives the same values;
 // - quality switches from another thread never leave the host's output
 //   unwritten (the output buffers are filled with NaN before every block);
 // - random parameter sequences give, block after block, the output of an
@@ -169,6 +170,9 @@ TEST_P(HandOver, HostThreadAutomationNeverPassesABlockThroughNorAllocatesOnTheAu
       float* out[2] = {outL.data(), outR.data()};
       {
         qvtest::ScopedAllocationCounter counter;
+        // Some hosts send automation on their audio thread, before the block.
+        VstInt32 const tag = VstInt32(1 + blocks % (kNumHostParameters - 1));
+        if (tag != kQuality) effect->setParameter(tag, float(blocks % 101) / 100.f);
         effect->processReplacing(in, out, kBlock);
         audioAllocations += counter.count();
       }
@@ -301,6 +305,18 @@ TEST_P(HandOver, ValuesSetWhileNoAudioRunsReachTheEngineBeforeTheNextQuery) {
     EXPECT_EQ(expected.entries[i].timeMs, got.entries[i].timeMs) << i;
     EXPECT_EQ(expected.entries[i].gain, got.entries[i].gain) << i;
   }
+
+  // More values than the hand-over holds between two blocks: they reach the
+  // engine all the same.
+  std::mt19937 g(3);
+  for (int i = 0; i < 5000; ++i) {
+    VstInt32 const tag = VstInt32(1 + g() % (kNumHostParameters - 1));
+    if (tag != kQuality) effect->setParameter(tag, float(g() % 1000) / 999.f);
+  }
+  ASSERT_TRUE(effect->ExchangeData(kExchangeGetPostEQFreq, frequencies, sizeof frequencies));
+  EXPECT_EQ(program.GetData(kLoCut).ConvertToFloat(), frequencies[0]);
+  reference = SynchronousEngine(program, wants64);
+  ExpectSameDerivedState(Capture::last().load(), reference.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Precisions, HandOver, ::testing::Values(false, true),
