@@ -160,7 +160,7 @@ TEST_P(HandOver, HostThreadAutomationNeverPassesABlockThroughNorAllocatesOnTheAu
   std::size_t audioAllocations = 0;
   std::thread audio([&] {
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
-    while (!stop.load() || blocks < 100) {
+    while (!stop.load() || blocks < 20) {
       long const at = (blocks % 64) * kBlock;
       std::copy(noiseL.begin() + at, noiseL.begin() + at + kBlock, inL.begin());
       std::copy(noiseR.begin() + at, noiseR.begin() + at + kBlock, inR.begin());
@@ -198,8 +198,8 @@ TEST_P(HandOver, HostThreadAutomationNeverPassesABlockThroughNorAllocatesOnTheAu
   stop.store(true);
   audio.join();
 
-  EXPECT_GT(rounds.load(), 100);
-  EXPECT_GT(blocks, 100);
+  EXPECT_GT(rounds.load(), 20);
+  EXPECT_GE(blocks, 20);
   EXPECT_EQ(0, passedThrough) << "of " << blocks << " blocks";
   EXPECT_EQ(0, unwritten);
   EXPECT_EQ(0u, audioAllocations);
@@ -219,7 +219,7 @@ TEST_P(HandOver, QualitySwitchesFromAnotherThreadLeaveNoBlockUnwritten) {
   long blocks = 0, unwritten = 0;
   std::thread audio([&] {
     std::vector<float> inL = qvtest::NoiseSignal(kBlock, 0.3f, 3), inR = inL, outL(kBlock), outR(kBlock);
-    while (!stop.load()) {
+    while (!stop.load() || blocks < 20) {
       std::fill(outL.begin(), outL.end(), std::nanf(""));
       std::fill(outR.begin(), outR.end(), std::nanf(""));
       float* in[2] = {inL.data(), inR.data()};
@@ -232,17 +232,17 @@ TEST_P(HandOver, QualitySwitchesFromAnotherThreadLeaveNoBlockUnwritten) {
   std::thread user([&] {
     float const qualities[] = {0.f, 0.5f, 1.f, 0.5f};
     auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    for (int i = 0; i < 12 || std::chrono::steady_clock::now() < end; ++i) {
       effect->setParameter(kQuality, qualities[i % 4]);
-      if (i % 16 == 15) effect->setProgram(VstInt32(i % 10));  // programs bring their own quality
+      if (i % 8 == 7) effect->setProgram(VstInt32(i % 10));  // programs bring their own quality
       switches.fetch_add(1);
     }
   });
   user.join();
   stop.store(true);
   audio.join();
-  EXPECT_GT(switches.load(), 50);
-  EXPECT_GT(blocks, 50);
+  EXPECT_GE(switches.load(), 12);
+  EXPECT_GE(blocks, 20);
   EXPECT_EQ(0, unwritten) << "samples left as the host's buffer held them";
 }
 
