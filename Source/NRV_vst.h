@@ -253,6 +253,9 @@ class NRV_vst : public AudioEffectX {
   // Forgets the handed-over calls (the caller holds both regions), before a
   // new engine gets all values.
   void DropHandedOver();
+  // Waits a little, holding no region, for running audio to take the calls
+  // handed over before `target` (a head position); true when it did.
+  bool WaitForHandOver(std::uint32_t target);
   // A reconfiguration's start: the engine region taken (waiting) and what was
   // handed over applied first, so that it meets the engine in order.
   void EnterReconfiguration();
@@ -300,10 +303,14 @@ class NRV_vst : public AudioEffectX {
   SEngineCall m_HandOver[kHandOverCapacity] = {};
   std::atomic<std::uint32_t> m_HandOverHead{0};
   std::atomic<std::uint32_t> m_HandOverTail{0};
-  // Set while the audio thread makes handed-over calls.
+  // Set while the audio thread makes handed-over calls, and while an editor
+  // query reads the engine: the two never overlap (each sets its own flag,
+  // then looks at the other's; the audio thread yields, the query waits).
   std::atomic<bool> m_AudioApplying{false};
-  // The thread of the last block.
+  std::atomic<bool> m_QueryReading{false};
+  // The thread of the last block, and the blocks so far.
   std::atomic<std::thread::id> m_AudioThread{};
+  std::atomic<std::uint32_t> m_BlockCount{0};
   MPCriticalRegionID m_ParameterRegion = nullptr;
   MPCriticalRegionID m_EngineRegion = nullptr;
 

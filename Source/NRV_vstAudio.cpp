@@ -182,14 +182,16 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
   DoVUInput(in, frames);
 
   m_AudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  m_BlockCount.fetch_add(1, std::memory_order_relaxed);
   bool const held = MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr;
   CReverbBase* engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;
   // The values handed over since the last block reach the engine first; when
   // its own region is busy they wait for the next block, and so does the audio.
+  // While an editor query reads the engine they wait for the next block.
   if (engine) {
-    m_AudioApplying.store(true, std::memory_order_relaxed);
-    if (!ApplyHandedOver()) engine = nullptr;
-    m_AudioApplying.store(false, std::memory_order_relaxed);
+    m_AudioApplying.store(true, std::memory_order_seq_cst);
+    if (!m_QueryReading.load(std::memory_order_seq_cst) && !ApplyHandedOver()) engine = nullptr;
+    m_AudioApplying.store(false, std::memory_order_seq_cst);
   }
   long const engineBlock = engine ? engine->get_BlockSize() : 0;
   if (engine && engineBlock > 0 && left) {

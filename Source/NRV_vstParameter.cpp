@@ -306,6 +306,24 @@ void NRV_vst::DropHandedOver() {
   m_HandOverTail.store(m_HandOverHead.load(std::memory_order_acquire), std::memory_order_release);
 }
 
+bool NRV_vst::WaitForHandOver(std::uint32_t target) {
+  // Only while blocks come (one in the last millisecond), and 5 ms at most.
+  auto const start = std::chrono::steady_clock::now();
+  auto lastBlock = start;
+  std::uint32_t blocks = m_BlockCount.load(std::memory_order_relaxed);
+  for (;;) {
+    if (std::int32_t(m_HandOverTail.load(std::memory_order_acquire) - target) >= 0) return true;
+    auto const now = std::chrono::steady_clock::now();
+    std::uint32_t const seen = m_BlockCount.load(std::memory_order_relaxed);
+    if (seen != blocks || m_AudioApplying.load(std::memory_order_relaxed)) {
+      blocks = seen;
+      lastBlock = now;
+    }
+    if (now - lastBlock > std::chrono::milliseconds(1) || now - start > std::chrono::milliseconds(5)) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
 void NRV_vst::EnterReconfiguration() {
   MPEnterCriticalRegion(m_EngineRegion, kDurationForever);
   ApplyHandedOver();

@@ -1,8 +1,9 @@
 // The hand-over of parameter values to the audio thread, with real engines:
-// - a host thread automating every parameter while audio runs (and the audio
-//   thread setting some itself) never turns a block into a pass-through, the
-//   audio thread allocates nothing, and the engine ends in the state the
-//   synchronous road gives the same values;
+// - a host thread automating every parameter while audio runs (the audio
+//   thread setting some itself, the editor querying the reflections) never
+//   turns a block into a pass-through, the audio thread allocates nothing,
+//   and the engine ends in the state the synchronous road gives the same
+//   values;
 // - quality switches from another thread never leave the host's output
 //   unwritten (the output buffers are filled with NaN before every block);
 // - random parameter sequences give, block after block, the output of an
@@ -194,9 +195,17 @@ TEST_P(HandOver, HostThreadAutomationNeverPassesABlockThroughNorAllocatesOnTheAu
       std::this_thread::sleep_for(std::chrono::microseconds(rounds.load() % 4 ? 200 : 1500));
     }
   });
+  std::thread editor([&] {
+    while (!stop.load()) {
+      ReflectionStruct list{};
+      effect->ExchangeData(kExchangeGetReflections, &list, sizeof list);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
   host.join();
   stop.store(true);
   audio.join();
+  editor.join();
 
   EXPECT_GT(rounds.load(), 20);
   EXPECT_GE(blocks, 20);
