@@ -6,9 +6,9 @@
 //   values;
 // - quality switches from another thread never leave the host's output
 //   unwritten (the output buffers are filled with NaN before every block);
-// - random parameter sequences give, block after block, the output of an
-//   engine whose setters are called at once (the synchronous road), bit for
-//   bit, in both precisions;
+// - random parameter sequences and program changes give, block after block,
+//   the output of an engine whose setters are called at once (the synchronous
+//   road), bit for bit, in both precisions;
 // - values set while no audio runs reach the engine before the next query.
 #include <gtest/gtest.h>
 
@@ -258,6 +258,14 @@ TEST_P(HandOver, QualitySwitchesFromAnotherThreadLeaveNoBlockUnwritten) {
 TEST_P(HandOver, RandomSequencesGiveTheSynchronousRoadsOutputBitForBit) {
   bool const wants64 = GetParam();
   auto effect = MakeEffect(wants64);
+  if (wants64) {
+    // Every program at 64 bits, so that a program change swaps no engine.
+    for (VstInt32 k = 9; k >= 0; --k) {
+      effect->setProgram(k);
+      effect->setParameterSelf(kBitDepth, 1.f);
+    }
+    effect->resume();  // applies what is pending and silences the network
+  }
   Quenvale::CPreset& program = *effect->GetCurrentProgram();
   auto reference = SynchronousEngine(program, wants64);
   std::mt19937 g(wants64 ? 11 : 12);
@@ -268,7 +276,12 @@ TEST_P(HandOver, RandomSequencesGiveTheSynchronousRoadsOutputBitForBit) {
   std::vector<float> l(kBlock), r(kBlock), el(kBlock), er(kBlock), rl(kBlock), rr(kBlock);
   long differing = 0;
   for (long k = 0; k < blocks; ++k) {
-    // Some blocks get nothing, some one value, some a burst (as a program change).
+    // Now and then a program change: every value, in the order of a full update.
+    if (g() % 40 == 0) {
+      effect->setProgram(VstInt32(g() % 10));
+      for (long tag = 0; tag < kNumHostParameters; ++tag) PushNow(*reference, program, tag);
+    }
+    // Some blocks get nothing, some one value, some a burst.
     int const count = int(g() % 4 == 0 ? g() % 24 : g() % 3);
     for (int i = 0; i < count; ++i) {
       long tag = long(g() % kNumHostParameters);
