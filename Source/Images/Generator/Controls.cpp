@@ -3,6 +3,8 @@
 // the code that draws a single one.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ImageIds.h"
@@ -293,10 +295,21 @@ void Radio(Canvas& c) {
   });
 }
 
-void Link(Canvas& c) {
+// The product's web address as the link shows it, in the legend size, or
+// in the smallest size when it is too long for that; an address too long for
+// either stops the build.
+void Link(Canvas& c, const std::string& address) {
+  const std::string text = LinkText(address);
+  double size = type::kLegendSize;
+  if (c.textWidth(text, size, type::kRegular) > c.width() - 2) size = type::kSmallSize;
+  if (text.empty() || c.textWidth(text, size, type::kRegular) > c.width() - 2) {
+    std::fprintf(stderr, "imagegen: the web address \"%s\" does not fit the setup page's link (%d pixels)\n",
+                 address.c_str(), c.width() - 2);
+    std::exit(1);
+  }
   TwoFrames(c, 13, [&](Canvas& k, bool highlighted) {
     const Colour ink = highlighted ? kAccentDark : Rgb(70, 63, 56);
-    const double w = k.text(1, 10, "www.quenvale.com", 10, type::kRegular, ink);
+    const double w = k.text(1, 10, text, size, type::kRegular, ink);
     if (highlighted) k.line(1, 11.5, 1 + w, 11.5, ink, 1);
   });
 }
@@ -502,7 +515,15 @@ void DrawKnobBody(Canvas& c, double cx, double cy, double size, bool enabled) {
   }
 }
 
-std::vector<Image> AllImages() {
+std::string LinkText(const std::string& address) {
+  std::string text = address;
+  const std::size_t scheme = text.find("://");
+  if (scheme != std::string::npos) text.erase(0, scheme + 3);
+  if (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::vector<Image> AllImages(const std::string& webAddress) {
   using namespace size;
   std::vector<Image> all;
   auto add = [&](int id, int w, int h, std::function<void(Canvas&)> draw) { all.push_back({id, w, h, draw}); };
@@ -549,7 +570,7 @@ std::vector<Image> AllImages() {
   add(ids::kUserFolderButton, 28, 48, FolderButton);
   add(ids::kOnOffSwitch, 19, 36, Switch);
   add(ids::kRadioButton, 13, 26, Radio);
-  add(ids::kLinkImage, 147, 26, Link);
+  add(ids::kLinkImage, 147, 26, [webAddress](Canvas& c) { Link(c, webAddress); });
   return all;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Canvas.h"
@@ -24,7 +25,11 @@ struct Image {
   std::function<void(Canvas&)> draw;
 };
 
-// Every image, in identifier order.
-std::vector<Image> AllImages();
+// Every image; the setup page's link shows the product's web address.
+std::vector<Image> AllImages(const std::string& webAddress);
+
+// What the link shows of the web address: the address without its scheme
+// ("https://") and without a trailing slash.
+std::string LinkText(const std::string& address);
 
 }  // namespace imagegen
