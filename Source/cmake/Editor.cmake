@@ -24,11 +24,19 @@ find_file(QV_IMAGEGEN_BOLD_FONT DejaVuSans-Bold.ttf
 if(NOT QV_IMAGEGEN_BOLD_FONT)
   message(FATAL_ERROR "DejaVuSans-Bold.ttf not found (Debian package fonts-dejavu-core)")
 endif()
+# qv_imagegen_draw is the drawing (the tests compare drawn texts with it);
+# the room-type pictures carry the parameter table's room-type names, which
+# the generator takes from ParameterNames.cpp.
 file(GLOB _qv_imagegen_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Images/Generator/*.cpp)
+list(REMOVE_ITEM _qv_imagegen_sources ${CMAKE_CURRENT_SOURCE_DIR}/Images/Generator/ImageGen.cpp)
 list(SORT _qv_imagegen_sources)
-add_executable(qv_imagegen ${_qv_imagegen_sources})
-target_include_directories(qv_imagegen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Images)
-target_link_libraries(qv_imagegen PRIVATE PkgConfig::QV_IMAGEGEN_CAIRO)
+add_library(qv_imagegen_draw STATIC ${_qv_imagegen_sources})
+target_include_directories(qv_imagegen_draw PUBLIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/Images/Generator ${CMAKE_CURRENT_SOURCE_DIR}/Images ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(qv_imagegen_draw PUBLIC PkgConfig::QV_IMAGEGEN_CAIRO)
+add_executable(qv_imagegen ${CMAKE_CURRENT_SOURCE_DIR}/Images/Generator/ImageGen.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ParameterNames.cpp)
+target_link_libraries(qv_imagegen PRIVATE qv_imagegen_draw)
 
 # The product's web address: the setup page's link opens it and shows it
 # without its scheme (the generator draws that text), so one setting gives

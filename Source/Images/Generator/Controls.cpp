@@ -9,6 +9,7 @@
 
 #include "ImageIds.h"
 #include "Images.h"
+#include "ParameterNames.h"
 
 namespace imagegen {
 
@@ -342,9 +343,26 @@ const RoomShape kRooms[size::kRoomTypes] = {
     {0.60, 0.80, 0, 0, 4, false, true},    // resonate
 };
 
-void RoomPicture(Canvas& c, int index) {
+// Each frame: the floor plan above, the room type's name below it in the
+// page's label font.
+constexpr double kRoomNameBand = 15;
+
+void RoomName(Canvas& c, const std::string& name) {
   const double W = size::kRoomPictureW, H = size::kRoomPictureH;
-  c.fillRoundedGradient(0, 0, W, H, 2, Rgb(40, 36, 32), Rgb(30, 27, 24));
+  cairo_rectangle(c.cr(), 1, H - kRoomNameBand, W - 2, kRoomNameBand - 1);
+  c.source(Rgb(24, 21, 19));
+  cairo_fill(c.cr());
+  c.line(1, H - kRoomNameBand + 0.5, W - 1, H - kRoomNameBand + 0.5, kPanelEdge);
+  // The legend size, or the small one for a name that would come near the edges.
+  double size = type::kLegendSize;
+  if (c.textWidth(name, size, type::kBold, type::kLabelTracking) > W - 10) size = type::kSmallSize;
+  DrawLabel(c, W / 2, H - 4, name, kCentre, size);
+}
+
+void RoomPicture(Canvas& c, int index) {
+  const double W = size::kRoomPictureW, H = size::kRoomPictureH - kRoomNameBand;
+  c.fillRoundedGradient(0, 0, W, size::kRoomPictureH, 2, Rgb(40, 36, 32), Rgb(30, 27, 24));
+  RoomName(c, g_ReverbTypeNames[index]);
   const RoomShape& r = kRooms[index];
   const double rw = r.w * (W - 6), rh = r.h * (H - 6);
   const double x0 = (W - rw) / 2, y0 = (H - rh) / 2;

@@ -15,6 +15,10 @@ constexpr double kMeterWellBottom = 89;
 constexpr double kMeterWellHeight = 84;
 
 void DrawKnobBody(Canvas& c, double cx, double cy, double size, bool enabled = true);
+// A text in the page's label font (the names printed beside the controls);
+// answers its width.
+double DrawLabel(Canvas& c, double x, double baseline, const std::string& s, Align align = kCentre,
+                 double size = type::kLegendSize);
 void DrawMainBackground(Canvas& c);
 void DrawSetupBackground(Canvas& c);
 

@@ -6,15 +6,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Canvas.h"
 #include "EditorTestSupport.h"
+#include "GeneratorFonts.h"
 #include "ImageIds.h"
 #include "PlatformServices.h"
 #include "TemporaryFolders.h"
@@ -97,7 +97,7 @@ std::string OpenedAddress(HeadlessFrame* surface, const std::string& folder) {
 using LinkImage = EditorFixture;
 
 TEST_F(LinkImage, TheLinkShowsTheAddressItOpens) {
-  imagegen::LoadFonts(QV_GUI_FONT_FILE, QV_IMAGEGEN_BOLD_FONT);
+  LoadGeneratorFonts();
   ASSERT_TRUE(Open());
   HeadlessFrame* surface = Surface();
   surface->mouseDown(CPoint(694, 13));  // the setup page button

@@ -22,13 +22,13 @@ qv_add_test(test_editor_images
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Images/EditorImagesTest.cpp
   LIBS qv_editor qv_core)
 
-# The link's text against the address it opens, with the generator's own
-# text drawing.
-qv_add_test(test_editor_link
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Images/LinkImageTest.cpp ${PROJECT_SOURCE_DIR}/Source/Images/Generator/Canvas.cpp
-  LIBS qv_editor qv_core PkgConfig::QV_IMAGEGEN_CAIRO)
-target_include_directories(test_editor_link PRIVATE ${_qv_editor_tests} ${PROJECT_SOURCE_DIR}/Source/Images/Generator)
-target_compile_definitions(test_editor_link PRIVATE
+# Texts drawn into the images against what the editor holds (the address
+# the link opens, the room-type names), with the generator's own drawing.
+qv_add_test(test_editor_drawn_texts
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Images/LinkImageTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Images/RoomTypePictureTest.cpp
+  LIBS qv_editor qv_core qv_imagegen_draw)
+target_include_directories(test_editor_drawn_texts PRIVATE ${_qv_editor_tests})
+target_compile_definitions(test_editor_drawn_texts PRIVATE
   "QV_EDITOR_IMAGE_DIR=\"${QV_EDITOR_IMAGE_DIR}\""
   "QV_GUI_FONT_FILE=\"${QV_GUI_FONT_FILE}\""
   "QV_IMAGEGEN_BOLD_FONT=\"${QV_IMAGEGEN_BOLD_FONT}\"")
