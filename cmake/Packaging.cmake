@@ -15,8 +15,8 @@
 # The Audio Unit bundle is not installed: Linux hosts load no Audio Units.
 
 set(QV_INSTALL_PLUGIN_DIR "lib/lxvst" CACHE STRING "Where the VST plug-in goes, relative to the prefix")
-set(QV_INSTALL_DATA_DIR "share/Quenvale/Reverb" CACHE STRING "The shared data branch, relative to the prefix")
-# Folders made by the install are readable by all, whatever the umask.
+# The data branch where the preference store looks for it under a data folder.
+set(QV_INSTALL_DATA_DIR "share/Quenvale/Reverb")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -40,6 +40,15 @@ install(DIRECTORY ${QV_FACTORY_PRESETS_DIR}/
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
   DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
   FILES_MATCHING PATTERN "*.fxp")
+# The folders of the plug-in and of its data are readable by every user, also
+# when the install ran under a strict umask (which the folders made on the
+# way to a destination keep).
+set(_qv_own_folders "${QV_INSTALL_PLUGIN_DIR}" share/Quenvale ${QV_INSTALL_DATA_DIR} ${QV_INSTALL_DATA_DIR}/Presets)
+install(CODE "
+  foreach(folder IN ITEMS ${_qv_own_folders})
+    file(CHMOD \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${folder}\" PERMISSIONS
+         OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()")
 
 # The Debian package: what `cmake --install --prefix /usr` installs, with the
 # dependencies dpkg-shlibdeps finds for the libraries the plug-in links.
