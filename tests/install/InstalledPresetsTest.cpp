@@ -178,6 +178,11 @@ TEST(InstalledPresets, TheFactoryMenuListsAndLoadsEachPreset) {
     EXPECT_EQ(open.effect->getProgramName(), file.stem().string());
     EXPECT_TRUE(fs::equivalent(open.editor->getCurrentPresetFile(), file));
   }
+  // The next pop-up shows that the current preset lies in "Factory".
+  open.platform.scriptMenuDismiss();
+  open.surface->mouseDown(open.editor->GetPresetMenu()->getViewSize().getCenter());
+  EXPECT_TRUE(open.editor->GetPresetMenu()->getInnerMenu()->isCheckEntry(CPresetOptionMenu::kFactoryEntry));
+  EXPECT_FALSE(open.editor->GetPresetMenu()->getInnerMenu()->isCheckEntry(CPresetOptionMenu::kUserEntry));
   // The menu lists the installed presets, in the folder's order.
   COptionMenu* factory = open.editor->GetPresetMenu()->getInnerMenu()->getSubMenu(CPresetOptionMenu::kFactoryEntry);
   ASSERT_NE(factory, nullptr);
