@@ -7,6 +7,7 @@
 #include <new>
 
 #include "AU/QVRAUViewHandle.h"
+#include "CMessageBoxPlatform.h"
 #include "CParameterEdit.h"
 #include "CPresetOptionMenu.h"
 #include "EditorImages.h"
@@ -184,6 +185,9 @@ bool NRVEditor::open(void* parent) {
   editorOpen = true;
   WindowOpened();
   timer->start();
+  // Alerts raised while no window could show them (a damaged autoload
+  // preset at the effect's creation) are shown now.
+  GUI::ShowKeptAlerts();
   return true;
 }
 

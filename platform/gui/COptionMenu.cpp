@@ -181,12 +181,22 @@ void COptionMenu::setChoice(COptionMenu* menu, long index) {
 bool COptionMenu::popup() {
   if (inPopup_ || !frame_) return false;
   inPopup_ = true;
-  remember();
+  remember();  // held until the pop-up ends
+  remember();  // held for this call
   lastMenu_ = nullptr;
   lastResult_ = -1;
-  const PlatformMenuResult result = GetPlatform().popupMenu(this, frame_);
+  popupReturned_ = false;
+  chosenNow_ = false;
+  GetPlatform().startPopupMenu(this, frame_, [this](const PlatformMenuResult& result) { finishPopup(result); });
+  popupReturned_ = true;
+  const bool chosen = chosenNow_;
+  forget();
+  return chosen;
+}
+
+void COptionMenu::finishPopup(const PlatformMenuResult& result) {
   bool chosen = false;
-  if (result.menu && result.index >= 0 && result.index < result.menu->getNbEntries()) {
+  if (!result.abandoned && result.menu && result.index >= 0 && result.index < result.menu->getNbEntries()) {
     CMenuItem* item = result.menu->getEntry(result.index);
     long index = result.index;
     COptionMenu* target = item && item->isEnabled() && !item->isSeparator() && !item->isTitle()
@@ -196,21 +206,20 @@ bool COptionMenu::popup() {
       setChoice(target, index);
       chosen = true;
       invalid();
+      // The change is one edit of the menu's parameter.
+      beginEdit();
       valueChanged();
+      endEdit();
     }
   }
+  if (!popupReturned_) chosenNow_ = chosen;
   inPopup_ = false;
   forget();
-  return chosen;
 }
 
 CMouseEventResult COptionMenu::onMouseDown(CPoint&, const CButtonState& buttons) {
   if (!getMouseEnabled() || !buttons.isLeftButton()) return kMouseEventNotHandled;
-  remember();
-  beginEdit();
   popup();
-  endEdit();
-  forget();
   return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 

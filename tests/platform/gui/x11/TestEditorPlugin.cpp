@@ -42,15 +42,18 @@ class Probe : public CView {
     return kMouseEventHandled;
   }
   CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
-  // Control + middle button: a modal file choice.
+  // Control + middle button: a file choice (answered on a later idle).
   void chooseFile() {
     CNewFileSelector* selector = CNewFileSelector::create(getFrame(), CNewFileSelector::kSelectFile);
     selector->setTitle("Load Preset");
     selector->addFileExtension(CFileExtension("Preset", "fxp"));
-    if (selector->runModal())
-      logLine(std::string("chose ") + selector->getSelectedFile(0));
-    else
-      logLine("cancelled");
+    const bool started = selector->run([](CNewFileSelector* s) {
+      if (s->getNumSelectedFiles() > 0)
+        logLine(std::string("chose ") + s->getSelectedFile(0));
+      else
+        logLine("cancelled");
+    });
+    if (!started) logLine("refused");
     selector->forget();
   }
   CMouseEventResult onMouseMoved(CPoint&, const CButtonState& b) override {
