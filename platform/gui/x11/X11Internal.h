@@ -190,6 +190,8 @@ class X11Platform : public IPlatform {
   void updateFrames();
   void updateKeyboardFocus(xcb_window_t window);
   void deactivateIfUnused();
+  // The editor window opened last (not a panel's), null when none shows.
+  X11Frame* editorFrame() const;
   // The frame the last dialog or question belongs to.
   X11Frame* dialogOwner() const;
   void serviceMenu();

@@ -702,7 +702,9 @@ void X11Platform::dispatch(xcb_generic_event_t* event) {
   if (menu_) return;
   if (X11Frame* owner = dialogOwner()) {
     const auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);  // the window sits alike in all input events
-    if (type >= XCB_KEY_PRESS && type <= XCB_LEAVE_NOTIFY && e->event == owner->window()) return;
+    // A release still ends the press that started the dialog.
+    if (type >= XCB_KEY_PRESS && type <= XCB_LEAVE_NOTIFY && type != XCB_BUTTON_RELEASE && e->event == owner->window())
+      return;
   }
   dispatchInput(event);
 }
@@ -858,11 +860,22 @@ bool X11Platform::startFileSelector(const FileSelectorRequest& request, CFrame* 
   return true;
 }
 
+X11Frame* X11Platform::editorFrame() const {
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+    X11Frame* f = *it;
+    if (f->isGone()) continue;
+    bool inPanel = false;
+    for (X11FloatingWindow* w : floating_) inPanel = inPanel || w->window() == f->parent();
+    if (!inPanel) return f;
+  }
+  return nullptr;
+}
+
 bool X11Platform::startQuestion(const std::string& header, const std::string& message,
                                 std::function<void(bool ok)> answer) {
-  if (frames_.empty() || dialogOut() || !connectionUsable()) return false;
-  X11Frame* f = frames_.back();
-  if (f->isGone()) return false;
+  if (dialogOut() || !connectionUsable()) return false;
+  X11Frame* f = editorFrame();
+  if (!f) return false;
   std::unique_ptr<PendingDialog> dialog(new PendingDialog);
   if (dialog->process.start(QuestionDialogCommands(header, message))) {
     dialog->owner = f->window();
@@ -885,9 +898,9 @@ bool X11Platform::queueAlert(const std::string& header, const std::string& messa
 }
 
 void X11Platform::startNextAlert() {
-  if (frames_.empty() || !connectionUsable()) return;
-  X11Frame* f = frames_.back();
-  if (f->isGone()) return;
+  if (!connectionUsable()) return;
+  X11Frame* f = editorFrame();
+  if (!f) return;
   Alert alert;
   {
     std::lock_guard<std::mutex> lock(alertMutex_);

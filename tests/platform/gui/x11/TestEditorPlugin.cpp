@@ -1,5 +1,7 @@
 #include "TestEditorPlugin.h"
 
+#include "X11Platform.h"
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -39,9 +41,16 @@ class Probe : public CView {
     logLine("down " + hex(b.getButtonState()));
     if (b.isDoubleClick() && onDoubleClick_) onDoubleClick_();
     if (b.getButtonState() == (kMButton | kControl)) chooseFile();
+    if (b.getButtonState() == (kMButton | kShift)) ask();
     return kMouseEventHandled;
   }
   CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
+  // Shift + middle button: an OK/Cancel question (answered on a later idle).
+  void ask() {
+    const bool asked = VSTGUI::X11::AskQuestion("Replace Preset", "\"Hall.fxp\" exists already. Replace it?",
+                                                [](bool ok) { logLine(ok ? "answer OK" : "answer Cancel"); });
+    if (!asked) logLine("question refused");
+  }
   // Control + middle button: a file choice (answered on a later idle).
   void chooseFile() {
     CNewFileSelector* selector = CNewFileSelector::create(getFrame(), CNewFileSelector::kSelectFile);
