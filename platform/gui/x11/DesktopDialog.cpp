@@ -105,7 +105,7 @@ namespace {
 void reportMissingProgram() {
   static std::atomic<bool> reported{false};
   if (!reported.exchange(true))
-    std::fputs("Quenvale Reverb: no dialog program found (install zenity or kdialog); dialogs answer cancelled\n",
+    std::fputs("Quenvale Reverb: no dialog program found (install zenity or kdialog); file choices answer cancelled\n",
                stderr);
 }
 
