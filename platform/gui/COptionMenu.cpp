@@ -206,20 +206,36 @@ void COptionMenu::finishPopup(const PlatformMenuResult& result) {
       setChoice(target, index);
       chosen = true;
       invalid();
-      // The change is one edit of the menu's parameter.
-      beginEdit();
+      // The change is one edit of the menu's parameter: within the press's
+      // edit, or one of its own.
+      if (!pressEdit_) beginEdit();
       valueChanged();
-      endEdit();
+      if (!pressEdit_) endEdit();
     }
   }
   if (!popupReturned_) chosenNow_ = chosen;
   inPopup_ = false;
+  // The press's edit ends with the menu, chosen or not (and when the menu
+  // was abandoned with its window, so the host sees the edit end).
+  if (pressEdit_) {
+    pressEdit_ = false;
+    endEdit();
+  }
   forget();
 }
 
 CMouseEventResult COptionMenu::onMouseDown(CPoint&, const CButtonState& buttons) {
   if (!getMouseEnabled() || !buttons.isLeftButton()) return kMouseEventNotHandled;
+  if (inPopup_) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+  remember();
+  pressEdit_ = true;
+  beginEdit();
   popup();
+  if (pressEdit_ && !inPopup_) {  // the menu could not open
+    pressEdit_ = false;
+    endEdit();
+  }
+  forget();
   return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 

@@ -94,8 +94,9 @@ class COptionMenu : public CParamDisplay {
     return this;
   }
 
-  // Pops the menu up. The choice is reported to the listener (as one edit,
-  // between beginEdit and endEdit) when the menu closes: at once on a
+  // Pops the menu up. The choice is reported to the listener (within an
+  // edit: a press's edit lasts from the press until the menu closes) when
+  // the menu closes: at once on a
   // platform that answers at once, on a later idle on a window system.
   // Answers true when an entry was chosen before the call returned.
   virtual bool popup();
@@ -123,6 +124,7 @@ class COptionMenu : public CParamDisplay {
   void finishPopup(const PlatformMenuResult& result);
   bool popupReturned_ = false;
   bool chosenNow_ = false;
+  bool pressEdit_ = false;  // a press began an edit that ends with the menu
 };
 
 }  // namespace VSTGUI

@@ -41,11 +41,11 @@ class Probe : public CView {
     logLine("down " + hex(b.getButtonState()));
     if (b.isDoubleClick() && onDoubleClick_) onDoubleClick_();
     if (b.getButtonState() == (kMButton | kControl)) chooseFile();
-    if (b.getButtonState() == (kMButton | kShift)) ask();
+    if (b.getButtonState() == (kMButton | kShift | kControl)) ask();
     return kMouseEventHandled;
   }
   CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
-  // Shift + middle button: an OK/Cancel question (answered on a later idle).
+  // Shift + Control + middle button: an OK/Cancel question (answered on a later idle).
   void ask() {
     const bool asked = VSTGUI::X11::AskQuestion("Replace Preset", "\"Hall.fxp\" exists already. Replace it?",
                                                 [](bool ok) { logLine(ok ? "answer OK" : "answer Cancel"); });

@@ -772,7 +772,9 @@ TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
     idleFor(plugin, 450);  // never a double-click with the press before
     at(kProbeLeft + 10, kProbeTop + 10);
     input.keyDown(XKB_KEY_Shift_L);
+    input.keyDown(XKB_KEY_Control_L);
     input.click(2);
+    input.keyUp(XKB_KEY_Control_L);
     input.keyUp(XKB_KEY_Shift_L);
   };
   const std::string title = "Replace Preset";
@@ -804,7 +806,7 @@ TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
       cairo_image_surface_get_data(image))[size_t(height - 20) * (cairo_image_surface_get_stride(image) / 4) + width - 20];
   cairo_surface_destroy(image);
   EXPECT_EQ(okPixel & 0xFFFFFF, px[size_t(height - 20) * width + width - 20]);
-  EXPECT_EQ("down 0x14\n", moduleLog()) << "not answered yet";
+  EXPECT_EQ("down 0x34\n", moduleLog()) << "not answered yet";
 
   // A click on OK (the right-hand button at the bottom).
   xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
@@ -816,7 +818,7 @@ TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
   input.moveTo(wx + width - 16 - 38, wy + height - 16 - 12);
   input.click(1);
   EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
-  EXPECT_EQ("down 0x14\nanswer OK\n", moduleLog());
+  EXPECT_EQ("down 0x34\nanswer OK\n", moduleLog());
   EXPECT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) == 0; }));
 
   // Escape answers Cancel; Return would answer OK.
@@ -827,7 +829,7 @@ TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
   idleFor(plugin, 100);
   input.key(XKB_KEY_Escape);
   EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
-  EXPECT_EQ("down 0x14\nanswer Cancel\n", moduleLog());
+  EXPECT_EQ("down 0x34\nanswer Cancel\n", moduleLog());
   clearModuleLog();
   ask();
   ASSERT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) != 0; }))
@@ -835,7 +837,7 @@ TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
   idleFor(plugin, 100);
   input.key(XKB_KEY_Return);
   EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
-  EXPECT_EQ("down 0x14\nanswer OK\n", moduleLog());
+  EXPECT_EQ("down 0x34\nanswer OK\n", moduleLog());
 
   // Closed with the editor, unanswered.
   clearModuleLog();
@@ -846,7 +848,7 @@ TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
   plugin.dispatch(effEditClose);
   EXPECT_TRUE(panelsOf(display, host).empty());
   plugin.idle(10, 10);
-  EXPECT_EQ("down 0x14\n", moduleLog());
+  EXPECT_EQ("down 0x34\n", moduleLog());
   plugin.closeEditor();
 }
 
