@@ -1,5 +1,6 @@
 #include "CMessageBoxPlatform.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -110,6 +111,42 @@ std::vector<KeptAlert> TakeKeptAlerts() {
 
 void ShowKeptAlerts() {
   for (const KeptAlert& k : TakeKeptAlerts()) ShowPlatformAlert(k.first, k.second);
+}
+
+namespace {
+
+std::atomic<int> gEditorWindows{0};
+std::atomic<unsigned> gEditorEra{0};
+
+std::function<void()>& closingHandler() {
+  static std::function<void()> h;
+  return h;
+}
+
+}  // namespace
+
+void NoteEditorWindow(bool open) {
+  if (open) {
+    ++gEditorWindows;
+    return;
+  }
+  if (gEditorWindows.load() > 0) --gEditorWindows;
+  ++gEditorEra;
+  std::function<void()> handler;
+  {
+    std::lock_guard<std::mutex> lock(presenterMutex());
+    handler = closingHandler();
+  }
+  if (handler) handler();
+}
+
+int EditorWindowCount() { return gEditorWindows.load(); }
+
+unsigned EditorWindowEra() { return gEditorEra.load(); }
+
+void SetEditorClosingHandler(std::function<void()> handler) {
+  std::lock_guard<std::mutex> lock(presenterMutex());
+  closingHandler() = std::move(handler);
 }
 
 int ShowAlertOnStandardError(const std::string& header, const std::string& message) {

@@ -66,5 +66,15 @@ std::vector<KeptAlert> TakeKeptAlerts();
 // them again when it still cannot show them).
 void ShowKeptAlerts();
 
+// Editor windows open in the process, as the editors report them (UI
+// thread), for presenters that show dialogs of their own. Every closing
+// counts as a new era (EditorWindowEra): an answer started in an earlier
+// era must not reach an editor any more. The closing handler (one, may be
+// empty) runs at each closing, after the count went down.
+void NoteEditorWindow(bool open);
+int EditorWindowCount();
+unsigned EditorWindowEra();
+void SetEditorClosingHandler(std::function<void()> handler);
+
 }  // namespace GUI
 }  // namespace Quenvale
