@@ -261,3 +261,7 @@ extern "C" __attribute__((visibility("default"))) const char* qvX11TestEditorLog
   return x11test::EditorLog().c_str();
 }
 extern "C" __attribute__((visibility("default"))) void qvX11TestEditorClearLog() { x11test::EditorLog().clear(); }
+// An alert as a host thread of the module raises it.
+extern "C" __attribute__((visibility("default"))) int qvX11TestPresentAlert(const char* header, const char* message) {
+  return VSTGUI::X11::PresentAlert(header, message) ? 1 : 0;
+}

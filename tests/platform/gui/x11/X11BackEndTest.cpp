@@ -882,3 +882,35 @@ TEST_F(X11BackEnd, HidingTheHostWindowClosesTheMenuAndHidesThePanelUntilItReturn
   EXPECT_TRUE(idleUntil(plugin, panelShown)) << "and back with it";
   plugin.closeEditor();
 }
+
+// Alerts raised on a host thread while the editor idles are shown one after
+// the other in the editor's window, a repeat of a waiting one once; the
+// raising thread never waits. Without an editor window they are refused
+// (the deliverable then keeps them).
+TEST_F(X11BackEnd, AlertsFromAHostThreadAreShownInTurnWithoutWaiting) {
+  StandInDialog zenity("zenity", "", 0, 0.2);
+  void* module = dlopen(QV_X11_TEST_PLUGIN, RTLD_NOW);
+  ASSERT_TRUE(module);
+  auto present = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(module, "qvX11TestPresentAlert"));
+  ASSERT_TRUE(present);
+  {
+    Plugin plugin(QV_X11_TEST_PLUGIN, display);
+    EXPECT_EQ(0, present("Header", "no window"));
+    ASSERT_TRUE(plugin.openEditor());
+    std::atomic<long long> longestCall{0};
+    std::thread host([&] {
+      for (const char* m : {"first", "second", "first"}) {
+        const auto start = std::chrono::steady_clock::now();
+        present("Header", m);
+        longestCall = std::max<long long>(longestCall, toMs(std::chrono::steady_clock::now() - start));
+      }
+    });
+    host.join();  // all three raised before the editor's next idle
+    EXPECT_TRUE(idleUntil(plugin, [&] { return zenity.arguments().find("--text=second") != std::string::npos; }));
+    EXPECT_LT(longestCall.load(), 100);
+    idleFor(plugin, 600);
+    EXPECT_NE(std::string::npos, zenity.arguments().find("--text=second")) << "shown last";
+    plugin.closeEditor();
+  }
+  dlclose(module);
+}
