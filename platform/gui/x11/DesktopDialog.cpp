@@ -50,8 +50,9 @@ std::vector<DialogCommand> FileDialogCommands(const FileSelectorRequest& r) {
   DialogCommand zenity = {"zenity", "--file-selection"};
   if (!r.title.empty()) zenity.push_back("--title=" + r.title);
   if (r.style == FileSelectorRequest::kSelectSaveFile) {
+    // No --confirm-overwrite: the editor asks its own question before it
+    // replaces a file, and the user is asked once.
     zenity.push_back("--save");
-    zenity.push_back("--confirm-overwrite");
   } else if (r.style == FileSelectorRequest::kSelectDirectory) {
     zenity.push_back("--directory");
   }

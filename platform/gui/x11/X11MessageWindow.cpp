@@ -18,17 +18,19 @@ namespace X11 {
 
 namespace {
 
-// The editor's look: a dark warm panel, light warm text, the accent of the
-// menus and handles.
-constexpr CColor kBack = {58, 52, 46, 255};
-constexpr CColor kBorder = {24, 21, 18, 255};
-constexpr CColor kHeader = {214, 164, 86, 255};
-constexpr CColor kText = {232, 224, 210, 255};
+// The editor's look: the main page's dark warm background and its section
+// titles' accent, the read-out beige for the text, the name field's brown
+// for a plain button.
+constexpr CColor kBack = {40, 35, 32, 255};
+constexpr CColor kBorder = {84, 77, 69, 255};
+constexpr CColor kHeader = {236, 154, 64, 255};
+constexpr CColor kText = {219, 213, 204, 255};
 constexpr CColor kButtonBack = {70, 63, 56, 255};
 constexpr CColor kButtonText = {219, 213, 204, 255};
-constexpr CColor kDefaultBack = {214, 164, 86, 255};
-constexpr CColor kDefaultText = {28, 24, 20, 255};
+constexpr CColor kDefaultBack = {236, 154, 64, 255};
+constexpr CColor kDefaultText = {30, 27, 25, 255};
 constexpr CColor kPressed = {120, 108, 94, 255};
+constexpr CColor kButtonEdge = {24, 21, 18, 255};
 
 constexpr int kWidth = 380;
 constexpr int kPadding = 16;
@@ -110,7 +112,7 @@ Layout layOut(const std::string& message, bool question) {
 void drawButton(CDrawContext& context, const CRect& r, const char* title, bool isDefault, bool pressed) {
   context.setFillColor(pressed ? kPressed : isDefault ? kDefaultBack : kButtonBack);
   context.fillRect(r);
-  context.setFrameColor(kBorder);
+  context.setFrameColor(kButtonEdge);
   context.setLineWidth(1);
   context.drawRect(r);
   context.setFont(kNormalFont);

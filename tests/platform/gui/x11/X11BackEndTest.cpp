@@ -797,7 +797,7 @@ TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
   ASSERT_EQ(size_t(width) * height, px.size());
   // QV_X11_MESSAGE_SNAPSHOT names a PNG file that shows the window.
   if (const char* snapshot = std::getenv("QV_X11_MESSAGE_SNAPSHOT")) Display::writePNG(px, width, height, snapshot);
-  EXPECT_EQ(0x3A342Eu, px[size_t(height / 3) * width + width - 6]) << "the editor's dark panel";
+  EXPECT_EQ(0x282320u, px[size_t(height / 3) * width + width - 6]) << "the main page's dark background";
   // The same pixels as drawn for a look at it.
   _cairo_surface* image = VSTGUI::X11::DrawMessageWindowImage(title, "\"Hall.fxp\" exists already. Replace it?", true);
   ASSERT_EQ(width, cairo_image_surface_get_width(image));
