@@ -379,7 +379,9 @@ IPlatformFloatingWindow* X11Platform::createFloatingWindow(IPlatformFloatingWind
   xcb_create_window(connection_, screen_->root_depth, window, screen_->root, 0, 0, width, height, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, mask, values);
   // The window manager keeps the panel above the host window that holds
-  // the editor, asks before closing it and gives it a tool window's frame.
+  // the editor (set again at each showing: a host may move its window into
+  // another after opening the editor), asks before closing it and gives it
+  // a tool window's frame.
   const xcb_window_t host = hostTopLevelOf(ownerFrame->window());
   if (host)
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
@@ -536,6 +538,10 @@ void X11FloatingWindow::show() {
 }
 
 void X11FloatingWindow::map() {
+  const xcb_window_t host = platform_.hostTopLevelOf(owner_);
+  if (host)
+    xcb_change_property(platform_.connection(), XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &host);
   xcb_map_window(platform_.connection(), window_);
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(platform_.connection(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);

@@ -914,3 +914,36 @@ TEST_F(X11BackEnd, AlertsFromAHostThreadAreShownInTurnWithoutWaiting) {
   }
   dlclose(module);
 }
+
+// Under a reparenting window manager the root's child is the manager's
+// frame: the panel is transient for the host's own top-level window inside
+// it (the one marked WM_STATE), also when the host moved it there after the
+// editor opened.
+TEST_F(X11BackEnd, UnderAReparentingWindowManagerThePanelIsTransientForTheManagedWindow) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 50);
+  xcb_connection_t* c = display.connection();
+  const xcb_window_t host = plugin.hostWindow();
+  const xcb_window_t managerFrame = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, managerFrame, display.screen()->root, 0, 0, kEditorWidth + 10,
+                    kEditorHeight + 30, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(c, managerFrame);
+  xcb_reparent_window(c, host, managerFrame, 0, 0);
+  const uint32_t state[2] = {1, 0};  // NormalState, no icon
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, host, display.atom("WM_STATE"), display.atom("WM_STATE"), 32, 2,
+                      state);
+  display.sync();
+  idleFor(plugin, 50);
+  at(kProbeLeft + 10, kProbeTop + 10);
+  input.click(1);
+  input.click(1);
+  EXPECT_TRUE(idleUntil(plugin, [&] {
+    const auto panels = panelsOf(display, host);
+    return panels.size() == 1 && panels[0].second;
+  })) << "shown, transient for the host's window";
+  EXPECT_TRUE(panelsOf(display, managerFrame).empty()) << "not for the manager's frame";
+  plugin.closeEditor();
+  xcb_destroy_window(c, managerFrame);
+  display.sync();
+}
