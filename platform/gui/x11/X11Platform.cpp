@@ -114,15 +114,17 @@ bool AskQuestion(const std::string& header, const std::string& message, std::fun
   return platform.startQuestion(header, message, std::move(answer));
 }
 
-bool HasOpenFrame() { return thePlatform().hasOpenFrame(); }
-
-bool IsDialogOut() { return thePlatform().dialogOut() || thePlatform().menuOpen(); }
 
 // ---------------------------------------------------------------- X11Platform
 
 X11Platform::~X11Platform() {
   // Frames still open at unload belong to a host that never closed them;
-  // only the connection is let go.
+  // only the connection is let go. A dialog program still out is ended; a
+  // menu still open is left as it is (its entries belong to that host's
+  // editor).
+  dialog_.reset();
+  message_.reset();
+  (void)menu_.release();
   frames_.clear();
   floating_.clear();
   closeConnection();
@@ -847,8 +849,7 @@ bool X11Platform::runFileSelector(const FileSelectorRequest& request, CFrame* fr
 }
 
 bool X11Platform::startFileSelector(const FileSelectorRequest& request, CFrame* frame, PlatformFileSelectorDone done) {
-  X11Frame* f = frameOf(frame);
-  if (!f && frame == nullptr && !frames_.empty()) f = frames_.back();
+  X11Frame* f = frame ? frameOf(frame) : editorFrame();
   if (!f) return IPlatform::startFileSelector(request, frame, std::move(done));
   if (dialogOut()) return false;
   std::unique_ptr<PendingDialog> dialog(new PendingDialog);

@@ -63,10 +63,6 @@ bool PresentAlert(const std::string& header, const std::string& message);
 // answer gets true for OK, on a later idle. false (answer never called)
 // when no editor window is open or another dialog is out.
 bool AskQuestion(const std::string& header, const std::string& message, std::function<void(bool ok)> answer);
-// An editor window of this back end is open.
-bool HasOpenFrame();
-// A menu or a dialog is out.
-bool IsDialogOut();
 
 // The back end's own message window drawn into a new image of its size
 // (for a look at it: the window shows the same pixels). question: OK and
