@@ -181,6 +181,7 @@ class X11Platform : public IPlatform {
   };
   struct Alert {
     std::string header, message;
+    xcb_window_t owner = 0;  // the editor that raised it, when known
   };
   bool openConnection();
   void closeConnection();
@@ -190,7 +191,8 @@ class X11Platform : public IPlatform {
   void updateFrames();
   void updateKeyboardFocus(xcb_window_t window);
   void deactivateIfUnused();
-  // The editor window opened last (not a panel's), null when none shows.
+  // The editor window whose input, menu or dialog answer is being handled,
+  // else the one opened last (never a panel's); null when none shows.
   X11Frame* editorFrame() const;
   // The frame the last dialog or question belongs to.
   X11Frame* dialogOwner() const;
@@ -219,6 +221,7 @@ class X11Platform : public IPlatform {
   int turning_ = 0;
   std::atomic<std::thread::id> uiThread_{};
   std::atomic<int> openFrames_{0};
+  xcb_window_t acting_ = 0;  // UI thread: see editorFrame
   // At most one menu and one dialog (a program, or the message window) at a
   // time; both are advanced at each turn of the run loop.
   std::unique_ptr<MenuSession> menu_;

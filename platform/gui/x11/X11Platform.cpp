@@ -582,8 +582,29 @@ void X11Platform::updateKeyboardFocus(xcb_window_t window) {
   }
 }
 
+namespace {
+
+// The window whose input, menu or dialog answer is being handled: a
+// question or an alert raised meanwhile belongs to that editor.
+class Acting {
+ public:
+  Acting(xcb_window_t& slot, xcb_window_t window) : slot_(slot), before_(slot) { slot_ = window; }
+  ~Acting() { slot_ = before_; }
+  Acting(const Acting&) = delete;
+  Acting& operator=(const Acting&) = delete;
+
+ private:
+  xcb_window_t& slot_;
+  xcb_window_t before_;
+};
+
+}  // namespace
+
 void X11Platform::dispatchInput(xcb_generic_event_t* event) {
   const uint8_t type = event->response_type & 0x7F;
+  // The window sits alike in all input events.
+  const bool input = type >= XCB_KEY_PRESS && type <= XCB_LEAVE_NOTIFY;
+  Acting acting(acting_, input ? reinterpret_cast<xcb_button_press_event_t*>(event)->event : acting_);
   xcb_window_t window = 0;
   switch (type) {
     case XCB_BUTTON_PRESS:
@@ -772,6 +793,7 @@ void X11Platform::finishMenu(bool abandoned) {
   }
   PlatformMenuDone done = std::move(menuDone_);
   menuDone_ = nullptr;
+  Acting acting(acting_, menu_->frameWindow());
   // The menu's windows and grabs are gone before its answer is handled,
   // which may open the next menu or dialog.
   menu_.reset();
@@ -788,10 +810,12 @@ X11Frame* X11Platform::dialogOwner() const {
 void X11Platform::serviceDialogs() {
   if (dialog_ && dialog_->process.poll()) {
     std::unique_ptr<PendingDialog> ended = std::move(dialog_);
+    Acting acting(acting_, ended->owner);
     if (ended->done) ended->done(ended->process.outcome(), false);
   }
   if (message_ && message_->answered()) {
     std::unique_ptr<MessageWindow> ended = std::move(message_);
+    Acting acting(acting_, ended->owner());
     std::function<void()> answer = ended->takeAnswer();
     ended.reset();
     if (answer) answer();
@@ -868,6 +892,14 @@ bool X11Platform::startFileSelector(const FileSelectorRequest& request, CFrame* 
 }
 
 X11Frame* X11Platform::editorFrame() const {
+  if (acting_) {
+    X11Frame* f = frameOfWindow(acting_);
+    if (f && !f->isGone()) {
+      bool inPanel = false;
+      for (X11FloatingWindow* w : floating_) inPanel = inPanel || w->window() == f->parent();
+      if (!inPanel) return f;
+    }
+  }
   for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
     X11Frame* f = *it;
     if (f->isGone()) continue;
@@ -900,7 +932,7 @@ bool X11Platform::queueAlert(const std::string& header, const std::string& messa
   std::lock_guard<std::mutex> lock(alertMutex_);
   for (const Alert& a : alerts_)
     if (a.header == header && a.message == message) return true;
-  alerts_.push_back({header, message});
+  alerts_.push_back({header, message, onUIThread() ? acting_ : 0});
   return true;
 }
 
@@ -915,6 +947,9 @@ void X11Platform::startNextAlert() {
     alert = alerts_.front();
     alerts_.pop_front();
   }
+  // Shown by the editor that raised it, while it is still open.
+  if (X11Frame* raiser = alert.owner ? frameOfWindow(alert.owner) : nullptr)
+    if (!raiser->isGone()) f = raiser;
   std::unique_ptr<PendingDialog> dialog(new PendingDialog);
   if (dialog->process.start(AlertDialogCommands(alert.header, alert.message))) {
     dialog->owner = f->window();

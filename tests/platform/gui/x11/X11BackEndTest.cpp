@@ -947,3 +947,39 @@ TEST_F(X11BackEnd, UnderAReparentingWindowManagerThePanelIsTransientForTheManage
   xcb_destroy_window(c, managerFrame);
   display.sync();
 }
+
+// With two editors open, a question belongs to the editor that asked it:
+// transient for its host window, that editor alone waiting for it.
+TEST_F(X11BackEnd, AQuestionBelongsToTheEditorThatAskedIt) {
+  NoDialogProgram none;
+  Plugin first(QV_X11_TEST_PLUGIN, display), second(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(first.openEditor(0, 0));
+  ASSERT_TRUE(second.openEditor(0, 400));  // opened last
+  auto idleBoth = [&](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      first.idle(1, 5);
+      second.idle(1, 5);
+    }
+  };
+  idleBoth(100);
+  at(kProbeLeft + 10, kProbeTop + 10);
+  input.keyDown(XKB_KEY_Shift_L);
+  input.keyDown(XKB_KEY_Control_L);
+  input.click(2);
+  input.keyUp(XKB_KEY_Control_L);
+  input.keyUp(XKB_KEY_Shift_L);
+  const std::string title = "Replace Preset";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!messageWindow(display, first.hostWindow(), title) && std::chrono::steady_clock::now() < end) idleBoth(20);
+  EXPECT_NE(0u, messageWindow(display, first.hostWindow(), title)) << "the first editor's question";
+  EXPECT_EQ(0u, messageWindow(display, second.hostWindow(), title));
+  // The other editor still takes input meanwhile.
+  input.moveTo(kProbeLeft + 10, 400 + kProbeTop + 10);
+  input.click(1);
+  idleBoth(200);
+  EXPECT_NE(std::string::npos, moduleLog().find("down 0x2\n")) << moduleLog();
+  input.key(XKB_KEY_Escape);
+  first.closeEditor();
+  second.closeEditor();
+}
