@@ -5,7 +5,7 @@
 //
 // Locks. Two critical regions, both re-entrant for their holder, always taken
 // in this order: the parameter region, then the engine region.
-// - The parameter region serializes every push of values into the engine,
+// - The parameter region serializes every hand-over of values to the engine,
 //   the editor's engine queries, and every read and write of the edit buffer,
 //   the program list and the program names made through this class. Other
 //   threads that read the edit buffer through GetCurrentProgram() hold it with
@@ -20,7 +20,10 @@
 // and appends the engine call it asks for to a ring without locks. Whoever
 // holds the engine region makes the calls in their order: the audio thread at
 // the start of its next block, a reconfiguration before it changes the engine,
-// and the editor's engine queries before they read.
+// and an editor's engine query when no audio runs (while audio runs, the query
+// waits for the next block to make them).
+// Program changes and chunk loads parse and copy on their own thread and hand
+// every value over the same way.
 #pragma once
 
 #include <atomic>
