@@ -193,6 +193,33 @@ TEST_F(MainPage, ControlsAreStackedInTheirOrder) {
 
 // ---- starting values
 
+TEST_F(MainPage, AProgramNameWithNoncharactersLeavesTheRestOfThePageAsItWas) {
+  open();
+  CRect const name(298, 6, 487, 20);  // the preset name field
+  CRect const page(0, 0, editor->getEditorRect().right, editor->getEditorRect().bottom);
+  auto outsideName = [&] {
+    std::vector<uint32_t> out;
+    for (CCoord y = page.top; y < page.bottom; ++y)
+      for (CCoord x = page.left; x < page.right; ++x)
+        if (!name.pointInside(CPoint(x, y))) out.push_back(surface->getPixel(int(x), int(y)));
+    return out;
+  };
+  effect->setProgramName(std::string("Hall A"));
+  render();
+  std::vector<uint32_t> const normal = outsideName();
+  std::vector<uint32_t> const plainName = PixelsIn(surface, name);
+  // U+FFFE, U+FFFF, U+FDD0 and U+10FFFF, as a chunk, a preset file or the
+  // host may give them.
+  effect->setProgramName(std::string("Hall \xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF"));
+  render();
+  std::vector<uint32_t> const odd = outsideName();
+  ASSERT_EQ(odd.size(), normal.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < odd.size(); ++i) differing += odd[i] != normal[i];
+  EXPECT_EQ(differing, 0u) << "curves, handles, buttons and texts after the name are all drawn";
+  EXPECT_NE(PixelsIn(surface, name), plainName) << "the name itself is drawn";
+}
+
 TEST_F(MainPage, ControlsStartFromTheCurrentProgram) {
   std::string const longName = "A program name that is much longer than twenty-four characters";
   effect->setProgramName(longName);
