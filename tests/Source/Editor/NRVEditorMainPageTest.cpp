@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,6 +331,92 @@ TEST_F(MainPage, DraggingAKnobOrSliderAutomatesItsParameterInOneGesture) {
     EXPECT_NE(norm(c.tag), before);
     EXPECT_FLOAT_EQ(ctl->getValue(), norm(c.tag)) << "the control shows what the effect holds";
   }
+}
+
+// Every begin of an edit the host saw has its end, per parameter.
+::testing::AssertionResult GesturesPaired() {
+  std::map<VstInt32, int> open;
+  for (auto const& c : Host::calls()) {
+    if (c.opcode == audioMasterBeginEdit) ++open[c.index];
+    if (c.opcode == audioMasterEndEdit) --open[c.index];
+  }
+  for (auto const& o : open)
+    if (o.second != 0) return ::testing::AssertionFailure() << "parameter " << o.first << ": " << o.second << " unended";
+  return ::testing::AssertionSuccess();
+}
+
+// A host that closes the editor, or closes and opens it again, from inside
+// the callback of a gesture's begin, automation or end, for every kind of
+// control that reports to it: the gesture ends cleanly, nothing freed is
+// touched (the sanitizer run watches), and the editor is closed, or open
+// with a new window, afterwards.
+TEST_F(MainPage, AHostClosingOrReopeningTheEditorFromItsCallbacksIsSurvived) {
+  struct Target {
+    int slot;
+    bool wheel;
+  } const targets[] = {{MAINCONTROLS::kDecaySlider, false}, {MAINCONTROLS::kDecaySlider, true},
+                       {MAINCONTROLS::kHighCutKnob, false}, {MAINCONTROLS::kReverbDisplay, false},
+                       {MAINCONTROLS::kFrequencyDisplay, false}, {MAINCONTROLS::kCutFader, false},
+                       {MAINCONTROLS::kCrossoverSlider, false}, {MAINCONTROLS::kQualityButton, false}};
+  VstInt32 const opcodes[] = {audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit};
+  int reentries = 0;
+  for (Target const& t : targets)
+    for (VstInt32 opcode : opcodes)
+      for (bool reopen : {false, true}) {
+        if (t.wheel && opcode != audioMasterAutomate) continue;  // the wheel's steps are automation alone
+        SCOPED_TRACE("slot " + std::to_string(t.slot) + (t.wheel ? " wheel" : " drag") + ", host opcode " +
+                     std::to_string(opcode) + (reopen ? ", reopened" : ", closed"));
+        open();
+        bool reentered = false;
+        Host::reenter() = [&](VstInt32 op, VstInt32) {
+          if (op != opcode || reentered) return;
+          reentered = true;
+          effect->dispatcher(effEditClose, 0, 0, nullptr, 0.f);
+          if (reopen) {
+            EXPECT_EQ(1, effect->dispatcher(effEditOpen, 0, 0, &hostWindow, 0.f));
+          }
+        };
+        // Presses across the control (on the fader's handles) until one reaches the host.
+        std::vector<CPoint> presses;
+        if (t.slot == MAINCONTROLS::kCutFader) {
+          auto* fader = static_cast<Quenvale::GUI::CMultiHandleFader*>(control(MAINCONTROLS::kCutFader));
+          for (int i = 0; i < 2; ++i) presses.push_back(fader->getFaderObjectByIndex(i)->getHandlePosition().getCenter());
+        } else {
+          CRect const r = control(std::size_t(t.slot))->getViewSize();
+          for (int i = 0; i < 9; ++i) presses.emplace_back(r.left + 2 + (r.getWidth() - 4) * i / 8, r.top + r.getHeight() / 2);
+        }
+        for (CPoint const& p : presses) {
+          if (reentered) break;
+          HeadlessFrame* s = surface;
+          if (t.wheel) {
+            s->wheel(p, 1.f);
+            continue;
+          }
+          s->mouseDown(p);
+          for (int step = 1; step <= 3 && !reentered; ++step) s->mouseMoved(CPoint(p.x + 6 * step, p.y - 4 * step), kLButton);
+          if (!reentered) s->mouseUp(CPoint(p.x + 18, p.y - 12));
+        }
+        Host::reenter() = nullptr;
+        reentries += reentered;
+        EXPECT_TRUE(GesturesPaired());
+        EXPECT_EQ(reopen && reentered, editor->isEditorOpen());
+        if (editor->isEditorOpen()) {
+          ASSERT_NE(nullptr, HeadlessPlatform::getHeadlessFrame(editor->getFrame()));
+          EXPECT_NE(nullptr, control(MAINCONTROLS::kDecaySlider)) << "a new window with its controls";
+        }
+        close();
+      }
+  // Every gesture above reaches the host with each of its calls.
+  EXPECT_EQ(reentries, 2 * (3 * 7 + 1));
+
+  // The editor opens and works as before.
+  open();
+  Host::reset();
+  CPoint const from = static_cast<Quenvale::GUI::CHorizontalSliderEx*>(control(MAINCONTROLS::kDecaySlider))
+                          ->getHandlePosition()
+                          .getCenter();
+  surface->drag(from, CPoint(from.x + (norm(3) < 0.5f ? 30 : -30), from.y));
+  EXPECT_TRUE(OneGesture(EditCalls(), 3));
 }
 
 TEST_F(MainPage, CommandControlsReachTheEffect) {

@@ -283,6 +283,62 @@ TEST_F(VstEditorX11, DecaySliderKnobNameFieldAndRoomMenuWorkUnderThePointer) {
   plugin.closeEditor();
 }
 
+// Hosts that close the editor, or close and open it again (as some do on a
+// program change), from inside the callback that reports a slider's drag:
+// at its press, during its moves and at its release.
+TEST_F(VstEditorX11, AHostClosingOrReopeningTheEditorFromItsCallbacksDuringADragIsSurvived) {
+  HeadlessEditor sizes;  // an editor made here installs the same images
+  auto* handle = new VSTGUI::CBitmap(VSTGUI::CResourceDescription(10101));
+  const int hw = static_cast<int>(handle->getWidth()), hh = static_cast<int>(handle->getHeight());
+  handle->forget();
+  ASSERT_GT(hw, 0);
+  auto idle = [this](Plugin& p, int ms) { idleFor(p, ms); };
+  x11test::XTestDriver input;
+  struct Case {
+    int opcode;  // the callback the host re-enters from
+    bool reopen;
+  } const cases[] = {{0, false}, {43, false}, {44, false}, {0, true}, {43, true}, {44, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reopen ? "reopened" : "closed") + " from host opcode " + std::to_string(c.opcode));
+    Plugin plugin(QV_VST_MODULE_PATH, display);
+    ASSERT_TRUE(plugin.openEditor());
+    idleFor(plugin, 200);
+    int reentered = 0;
+    plugin.onEditEvent = [&](const qvx11host::HostEvent& e) {
+      if (e.opcode != c.opcode || e.index != 3 || reentered++) return;
+      plugin.dispatch(effEditClose);
+      if (c.reopen) {
+        EXPECT_EQ(1, plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{plugin.hostWindow()})));
+      }
+    };
+    const float decay = plugin.getParameter(3);
+    const int hx = 168 + static_cast<int>(decay * (168 - hw)) + hw / 2, hy = 47 + hh / 2;
+    plugin.clearEvents();
+    dragBy(input, plugin, hx, hy, 40, 0, idle);
+    plugin.onEditEvent = nullptr;
+    EXPECT_EQ(1, reentered);
+    std::vector<qvx11host::HostEvent> events;
+    for (const auto& e : plugin.events())
+      if (e.index == 3 && e.opcode != 0) events.push_back(e);
+    ASSERT_EQ(2u, events.size()) << "one gesture, begun and ended";
+    EXPECT_EQ(43, events.front().opcode);
+    EXPECT_EQ(44, events.back().opcode);
+    EXPECT_EQ(c.reopen ? 1u : 0u, display.countDescendants(plugin.hostWindow()));
+
+    // The editor works on: opened anew (or still open), it drags again.
+    if (!c.reopen) {
+      plugin.closeEditor();
+      ASSERT_TRUE(plugin.openEditor());
+    }
+    idleFor(plugin, 200);
+    const float before = plugin.getParameter(3);
+    const int x = 168 + static_cast<int>(before * (168 - hw)) + hw / 2;
+    dragBy(input, plugin, x, hy, -30, 0, idle);
+    EXPECT_LT(plugin.getParameter(3), before);
+    plugin.closeEditor();
+  }
+}
+
 TEST_F(VstEditorX11, FiftyOpensAndClosesTwoEditorsAtOnceAndAVanishedParent) {
   const size_t rootWindows = display.countDescendants(display.screen()->root);
   Plugin a(QV_VST_MODULE_PATH, display);
