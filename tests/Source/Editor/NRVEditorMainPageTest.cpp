@@ -213,6 +213,8 @@ TEST_F(MainPage, AProgramNameWithNoncharactersLeavesTheRestOfThePageAsItWas) {
   // host may give them.
   effect->setProgramName(std::string("Hall \xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF"));
   render();
+  if (char const* folder = std::getenv("QV_MAINPAGE_PNG_DIR"))
+    surface->writePNG(std::string(folder) + "/main-page-noncharacter-name.png");
   std::vector<uint32_t> const odd = outsideName();
   ASSERT_EQ(odd.size(), normal.size());
   std::size_t differing = 0;

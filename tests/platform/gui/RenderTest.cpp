@@ -111,15 +111,15 @@ TEST_F(Render, InvalidUtf8TextStillRenders) {
   EXPECT_EQ(qvutf8::MakeValidUTF8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
 
-// Draws a text that cairo refuses straight into the context, which puts
-// the context into cairo's error state, as any refused operation would.
+// Asks cairo for a degenerate transform straight through the context,
+// which puts the context into cairo's error state, as any refused operation
+// (a text it cannot take) does.
 class CairoBreaker : public CView {
  public:
   explicit CairoBreaker(const CRect& r) : CView(r) {}
   void draw(CDrawContext* context) override {
     cairo_t* cr = context->getCairo();
-    cairo_move_to(cr, size_.left, size_.bottom);
-    cairo_show_text(cr, "\xEF\xBF\xBE");
+    cairo_scale(cr, 0, 0);
     broke = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
     setDirty(false);
   }

@@ -283,6 +283,41 @@ TEST_F(VstEditorX11, DecaySliderKnobNameFieldAndRoomMenuWorkUnderThePointer) {
   plugin.closeEditor();
 }
 
+// A program name holding noncharacters (U+FFFE, U+FFFF, U+FDD0, U+10FFFF),
+// as a host, a chunk or a preset file may give it: the window shows the
+// whole page, as with a plain name, every time it opens; the sanitizer run
+// sees that nothing of cairo is left behind.
+TEST_F(VstEditorX11, AProgramNameWithNoncharactersLeavesThePageWhole) {
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  // Pixels outside the name field (298, 6, 487, 20) and the info panel.
+  auto page = [&] {
+    std::vector<uint32_t> px = withoutInfoPanel(shown(plugin), plugin.width());
+    for (int y = 6; y < 20; ++y)
+      for (int x = 298; x < 487; ++x)
+        if (size_t(y) * size_t(plugin.width()) + size_t(x) < px.size()) px[size_t(y) * size_t(plugin.width()) + size_t(x)] = 0;
+    return px;
+  };
+  char plain[] = "Hall A";
+  plugin.dispatch(effSetProgramName, 0, 0, plain);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 300);
+  const std::vector<uint32_t> normal = page();
+  ASSERT_FALSE(normal.empty());
+  plugin.closeEditor();
+  char odd[] = "Hall \xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF";
+  plugin.dispatch(effSetProgramName, 0, 0, odd);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(plugin.openEditor()) << i;
+    idleFor(plugin, 150);
+    const std::vector<uint32_t> now = page();
+    ASSERT_EQ(normal.size(), now.size());
+    size_t differing = 0;
+    for (size_t k = 0; k < now.size(); ++k) differing += now[k] != normal[k];
+    EXPECT_EQ(0u, differing) << "open " << i;
+    plugin.closeEditor();
+  }
+}
+
 // Hosts that close the editor, or close and open it again (as some do on a
 // program change), from inside the callback that reports a slider's drag:
 // at its press, during its moves and at its release.
