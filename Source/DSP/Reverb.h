@@ -7,7 +7,8 @@
 //
 // The data members are public so that tests can inspect the derived values;
 // only the engine itself writes them, always under its region.
-#pragma once
+#ifndef QV_DSP_REVERB_H
+#define QV_DSP_REVERB_H
 
 #include <atomic>
 
@@ -163,3 +164,5 @@ class CReverb : public CReverbBase {
 
 extern template class CReverb<float>;
 extern template class CReverb<double>;
+
+#endif  // QV_DSP_REVERB_H
