@@ -32,22 +32,15 @@ void runDeferredWork() {
 
 // One event or idle of a frame: the frame stays alive for it, and the work
 // that waited for the dispatch runs when the outermost one ends.
-class CFrame::DispatchScope {
- public:
-  explicit DispatchScope(CFrame* frame) : frame_(frame) {
-    frame_->remember();
-    ++dispatchState().depth;
-  }
-  ~DispatchScope() {
-    if (--dispatchState().depth == 0) runDeferredWork();
-    frame_->forget();
-  }
-  DispatchScope(const DispatchScope&) = delete;
-  DispatchScope& operator=(const DispatchScope&) = delete;
+CFrame::EventScope::EventScope(CFrame* frame) : frame_(frame) {
+  if (frame_) frame_->remember();
+  ++dispatchState().depth;
+}
 
- private:
-  CFrame* frame_;
-};
+CFrame::EventScope::~EventScope() {
+  if (--dispatchState().depth == 0) runDeferredWork();
+  if (frame_) frame_->forget();
+}
 
 bool CFrame::isDispatching() { return dispatchState().depth > 0; }
 
@@ -141,7 +134,7 @@ void CFrame::idleViews(CView* view) {
 
 void CFrame::idle() {
   if (!platformFrame_) return;
-  DispatchScope scope(this);  // a view's idle may close the frame
+  EventScope scope(this);  // a view's idle may close the frame
   idleViews(this);
   if (platformFrame_) platformFrame_->update();
 }
@@ -197,14 +190,14 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const CButtonState& buttons
   mouseLocation_ = where;
   mouseButtons_ = buttons;
   if (mouseDownView_) return kMouseEventHandled;  // one press at a time
-  DispatchScope scope(this);
+  EventScope scope(this);
   return CViewContainer::onMouseDown(where, buttons);
 }
 
 CMouseEventResult CFrame::onMouseMoved(CPoint& where, const CButtonState& buttons) {
   mouseLocation_ = where;
   mouseButtons_ = buttons;
-  DispatchScope scope(this);
+  EventScope scope(this);
   if (mouseDownView_) return CViewContainer::onMouseMoved(where, buttons);
   updateHoverViews(where, buttons);
   CMouseEventResult result = kMouseEventNotHandled;
@@ -223,7 +216,7 @@ CMouseEventResult CFrame::onMouseUp(CPoint& where, const CButtonState& buttons) 
   mouseLocation_ = where;
   mouseButtons_ = buttons;
   if (!mouseDownView_) return kMouseEventNotHandled;
-  DispatchScope scope(this);
+  EventScope scope(this);
   CMouseEventResult result = CViewContainer::onMouseUp(where, buttons);
   updateHoverViews(where, CButtonState(buttons.getModifierState()));
   return result;
@@ -231,7 +224,7 @@ CMouseEventResult CFrame::onMouseUp(CPoint& where, const CButtonState& buttons) 
 
 CMouseEventResult CFrame::onMouseExited(CPoint& where, const CButtonState& buttons) {
   mouseLocation_ = where;
-  DispatchScope scope(this);
+  EventScope scope(this);
   if (!mouseDownView_) clearHoverViews(buttons);
   return kMouseEventHandled;
 }
@@ -239,13 +232,13 @@ CMouseEventResult CFrame::onMouseExited(CPoint& where, const CButtonState& butto
 bool CFrame::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                      const CButtonState& buttons) {
   mouseLocation_ = where;
-  DispatchScope scope(this);
+  EventScope scope(this);
   return CViewContainer::onWheel(where, axis, distance, buttons);
 }
 
 int32_t CFrame::onKeyDown(CKeyCode& key) {
   if (!focusView_) return -1;
-  DispatchScope scope(this);
+  EventScope scope(this);
   CView* v = focusView_;
   v->remember();
   const int32_t r = v->onKeyDown(key);
@@ -255,7 +248,7 @@ int32_t CFrame::onKeyDown(CKeyCode& key) {
 
 int32_t CFrame::onKeyUp(CKeyCode& key) {
   if (!focusView_) return -1;
-  DispatchScope scope(this);
+  EventScope scope(this);
   CView* v = focusView_;
   v->remember();
   const int32_t r = v->onKeyUp(key);

@@ -136,6 +136,19 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
   static void runAfterDispatch(const void* owner, std::function<void()> work);
   // Drops the work of owner that has not run yet.
   static void cancelAfterDispatch(const void* owner);
+  // One event handed to views outside the frame's own input calls (a menu's
+  // choice delivered later): counts as a dispatch, and keeps frame (when
+  // given) alive, for its lifetime.
+  class EventScope {
+   public:
+    explicit EventScope(CFrame* frame);
+    ~EventScope();
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+
+   private:
+    CFrame* frame_;
+  };
 
   // Called by a view of this frame as it leaves the frame.
   void onViewRemoved(CView* view);
@@ -159,7 +172,6 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
   void clearHoverViews(const CButtonState& buttons);
   void releaseCapture();
   void idleViews(CView* view);
-  class DispatchScope;
 
   VSTGUIEditorInterface* editor_;
   IPlatformFrame* platformFrame_ = nullptr;

@@ -377,6 +377,61 @@ TEST_F(VstEditorX11, AHostClosingOrReopeningTheEditorFromItsCallbacksDuringADrag
   }
 }
 
+// The same from the automation of a menu's choice, which the window's idle
+// delivers after the menu has closed.
+TEST_F(VstEditorX11, AHostClosingOrReopeningTheEditorFromAMenuChoicesAutomationIsSurvived) {
+  for (bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "reopened" : "closed");
+    Plugin plugin(QV_VST_MODULE_PATH, display);
+    ASSERT_TRUE(plugin.openEditor());
+    idleFor(plugin, 200);
+    int reentered = 0;
+    plugin.onEditEvent = [&](const qvx11host::HostEvent& e) {
+      if (e.opcode != 0 || e.index != 2 || reentered++) return;
+      plugin.dispatch(effEditClose);
+      if (reopen) {
+        EXPECT_EQ(1, plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{plugin.hostWindow()})));
+      }
+    };
+    plugin.clearEvents();
+    const float room = plugin.getParameter(2);
+    // The room type menu: opened with the pointer, the second entry below
+    // chosen with the keyboard.
+    std::atomic<bool> done{false};
+    std::thread hands([&] {
+      Display own;
+      x11test::XTestDriver keys;
+      keys.moveTo(340, 160);
+      keys.click(1);
+      bool opened = false;
+      for (int i = 0; i < 300 && !opened; ++i) {
+        opened = own.overrideRedirectWindows().size() == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      keys.key(0xff54);  // Down
+      keys.key(0xff54);  // Down
+      keys.key(0xff0d);  // Return
+      for (int i = 0; i < 300 && !own.overrideRedirectWindows().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < end) plugin.idle(1, 10);
+    hands.join();
+    idleFor(plugin, 100);
+    plugin.onEditEvent = nullptr;
+    EXPECT_EQ(1, reentered);
+    EXPECT_NE(room, plugin.getParameter(2));
+    int open = 0;
+    for (const auto& e : plugin.events()) open += e.opcode == 43 ? 1 : e.opcode == 44 ? -1 : 0;
+    EXPECT_EQ(0, open) << "every begun edit ended";
+    EXPECT_EQ(reopen ? 1u : 0u, display.countDescendants(plugin.hostWindow()));
+    EXPECT_TRUE(display.overrideRedirectWindows().empty()) << "no menu left behind";
+    plugin.closeEditor();
+  }
+}
+
 TEST_F(VstEditorX11, FiftyOpensAndClosesTwoEditorsAtOnceAndAVanishedParent) {
   const size_t rootWindows = display.countDescendants(display.screen()->root);
   Plugin a(QV_VST_MODULE_PATH, display);
