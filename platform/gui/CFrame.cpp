@@ -158,7 +158,8 @@ void CFrame::setCursor(CCursorType cursor) {
 }
 
 void CFrame::beginEdit(long tag) {
-  auto it = std::find_if(openEdits_.begin(), openEdits_.end(), [tag](const std::pair<long, int>& e) { return e.first == tag; });
+  auto it = std::find_if(openEdits_.begin(), openEdits_.end(),
+                         [tag](const std::pair<long, int>& e) { return e.first == tag; });
   if (it == openEdits_.end())
     openEdits_.emplace_back(tag, 1);
   else
@@ -167,7 +168,8 @@ void CFrame::beginEdit(long tag) {
 }
 
 void CFrame::endEdit(long tag) {
-  auto it = std::find_if(openEdits_.begin(), openEdits_.end(), [tag](const std::pair<long, int>& e) { return e.first == tag; });
+  auto it = std::find_if(openEdits_.begin(), openEdits_.end(),
+                         [tag](const std::pair<long, int>& e) { return e.first == tag; });
   if (it != openEdits_.end() && --it->second == 0) openEdits_.erase(it);
   if (editor_) editor_->endEdit(tag);
 }

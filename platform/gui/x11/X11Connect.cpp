@@ -67,7 +67,8 @@ int connectLocal(int display, Clock::time_point deadline) {
     const size_t offset = abstract ? 1 : 0;
     if (path.size() + offset >= sizeof address.sun_path) return -1;
     std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+    const size_t used = offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1);
+    const socklen_t length = static_cast<socklen_t>(used);
     const int fd = connectBefore(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length, deadline);
     if (fd >= 0) return fd;
   }
@@ -125,7 +126,8 @@ int WaitForReply(xcb_connection_t* connection, unsigned int sequence, int timeou
   for (;;) {
     if (xcb_poll_for_reply(connection, sequence, reply, error)) return xcb_connection_has_error(connection) ? -1 : 1;
     if (xcb_connection_has_error(connection)) return -1;
-    if (millisecondsLeft(deadline) == 0 || pollUntil(xcb_get_file_descriptor(connection), POLLIN, deadline, nullptr) == 0) {
+    const int fd = xcb_get_file_descriptor(connection);
+    if (millisecondsLeft(deadline) == 0 || pollUntil(fd, POLLIN, deadline, nullptr) == 0) {
       xcb_discard_reply(connection, sequence);
       return 0;
     }
