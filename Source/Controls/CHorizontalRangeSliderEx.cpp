@@ -130,19 +130,16 @@ void CHorizontalRangeSliderEx::draw(CDrawContext* context) {
 void CHorizontalRangeSliderEx::beginBothEdits() {
   if (editing_) return;
   editing_ = true;
-  if (frame_) {
-    frame_->beginEdit(static_cast<long>(tag1_));
-    frame_->beginEdit(static_cast<long>(tag2_));
-  }
+  // The host may close the window from inside the first (the frame is gone then).
+  if (frame_) frame_->beginEdit(static_cast<long>(tag1_));
+  if (frame_) frame_->beginEdit(static_cast<long>(tag2_));
 }
 
 void CHorizontalRangeSliderEx::endBothEdits() {
   if (!editing_) return;
   editing_ = false;
-  if (frame_) {
-    frame_->endEdit(static_cast<long>(tag1_));
-    frame_->endEdit(static_cast<long>(tag2_));
-  }
+  if (frame_) frame_->endEdit(static_cast<long>(tag1_));
+  if (frame_) frame_->endEdit(static_cast<long>(tag2_));
 }
 
 CMouseEventResult CHorizontalRangeSliderEx::onMouseDown(CPoint& where, const CButtonState& buttons) {

@@ -95,7 +95,7 @@ NRVEditor::NRVEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
 }
 
 NRVEditor::~NRVEditor() {
-  if (editorOpen) close();
+  if (editorOpen || frame) CloseWindow();
   if (timer) timer->forget();
   timer = nullptr;
   if (timerAdapter) timerAdapter->forget();
@@ -141,8 +141,11 @@ PlatformType NRVEditor::ChoosePlatformType() const {
 }
 
 bool NRVEditor::open(void* parent) {
-  // A second open from a host closes the window it already has first.
-  if (editorOpen) close();
+  // A second open from a host closes the window it already has first, at
+  // once even inside an event of that window (a host that reopens the
+  // editor from a callback): whatever is on the stack stays alive until
+  // it returns.
+  if (editorOpen || frame) CloseWindow();
   AEffGUIEditor::open(parent);
   try {
     CPreference::Instance().forceReload();
@@ -193,6 +196,27 @@ bool NRVEditor::open(void* parent) {
 }
 
 void NRVEditor::close() {
+  if (!editorOpen && !frame) return;
+  // A host may close the editor from inside a callback that one of the
+  // window's own events caused (the automation of a slider being dragged):
+  // the control's call and the event's dispatch are still on the stack. The
+  // window is taken down when that dispatch has returned.
+  if (CFrame::isDispatching()) {
+    if (!closePending) {
+      closePending = true;
+      timer->stop();
+      CFrame::runAfterDispatch(this, [this] {
+        if (closePending) CloseWindow();
+      });
+    }
+    return;
+  }
+  CloseWindow();
+}
+
+void NRVEditor::CloseWindow() {
+  closePending = false;
+  CFrame::cancelAfterDispatch(this);
   // A window left half made by an open that threw is taken down as well.
   if (!editorOpen && !frame) return;
   bool const wasOpen = editorOpen;

@@ -234,6 +234,8 @@ class NRVEditor : public AEffGUIEditor,
 
   // Releases every control of the three tables once and clears them.
   void DeleteControls();
+  // Takes the window down now (close waits while an event is dispatched).
+  void CloseWindow();
 
   bool writingPreferences = false;
   MAINCONTROLS mainControls;
@@ -245,6 +247,7 @@ class NRVEditor : public AEffGUIEditor,
   VSTGUI::CViewContainer* mainPage = nullptr;
   VSTGUI::CBitmap* globalBitmaps[kGlobalBitmapCount] = {};
   bool editorOpen = false;
+  bool closePending = false;  // a close waits for the event dispatch to return
   bool presetDirty = false;
   bool welcomeActive = true;
   int64_t welcomeRemaining = kWelcomeTime;

@@ -3,7 +3,7 @@
 // without the extension; choosing one yields its path (lastPath). The tree
 // is read as it is shown: the folder when the menu opens for a pop-up, each
 // subfolder the first time its submenu opens. The folders come first, then
-// the files, in the order the file system lists them. A folder entry is
+// the files, each in name order (NameLess). A folder entry is
 // checked when the current preset lies in it at any depth, a file entry
 // when it is the current preset.
 #pragma once

@@ -2,8 +2,9 @@
 // the initial folders (the factory folder, then the user folder), one file
 // per step, depth first. A folder is read the first time the walk reaches
 // it, and its content takes its place: at every level the subfolders come
-// first, then the files, each in the order the file system lists them. The
-// walker also knows the preset file loaded last and continues from there.
+// first, then the files, each in name order (NameLess, the order of the file
+// menus). The walker also knows the preset file loaded last and continues
+// from there.
 //
 // Listed are visible entries only (names not starting with '.'): regular
 // files (also through a link to one) whose name ends in the valid extension

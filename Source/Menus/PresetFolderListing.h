@@ -1,6 +1,6 @@
 // One folder of preset files as the walker and the file menus list it: its
-// visible subfolders, then its preset files, each in the order the file
-// system lists them (nothing is sorted).
+// visible subfolders, then its preset files, each in name order (see
+// NameLess), whatever order the file system lists them in.
 #pragma once
 
 #include <string>
@@ -17,6 +17,13 @@ namespace GUI {
 // extension accepts every name.
 bool hasValidExtension(std::string const& name, std::string const& extension);
 
+// The order of names in the listings: letters compared without case, runs
+// of digits by their numeric value ("take 9" before "take 10"), every other
+// byte by its value; names equal by these rules fall back to their bytes, so
+// the order is total and the same on every run.
+int CompareNames(std::string const& a, std::string const& b);
+inline bool NameLess(std::string const& a, std::string const& b) { return CompareNames(a, b) < 0; }
+
 struct PresetFolderListing {
   std::vector<boost::filesystem::path> folders;
   std::vector<boost::filesystem::path> files;
@@ -24,7 +31,8 @@ struct PresetFolderListing {
 
 // Lists the folder: visible real subfolders (links to folders are not
 // followed), and the visible regular files (also through a link) whose name
-// has the extension and that the check (when set) accepts. Devices, FIFOs
+// has the extension and that the check (when set) accepts, each kind in name
+// order. Devices, FIFOs
 // and sockets are never opened. False, with an empty listing, when the
 // folder cannot be read.
 bool ListPresetFolder(boost::filesystem::path const& folder, std::string const& extension, FileCheckFunc check,

@@ -122,6 +122,17 @@ void CControl::setDirty(bool dirty) {
     oldValue_ = value_;
 }
 
+bool CControl::removed(CView* parent) {
+  if (isAttached() && frame_) {
+    // A control holding the press gets its release first, which ends its
+    // edit as usual; an edit begun during a press not yet captured ends here.
+    frame_->onViewRemoved(this);
+    dragging_ = false;
+    while (editDepth_ > 0) endEdit();
+  }
+  return CView::removed(parent);
+}
+
 bool CControl::isTypeOf(const char* type) const {
   return (type && std::strcmp(type, "CControl") == 0) || CView::isTypeOf(type);
 }

@@ -76,6 +76,10 @@ class CControl : public CView {
   void setDirty(bool dirty = true) override;
 
   bool isTypeOf(const char* type) const override;
+  // A control taken out of its frame in the middle of an edit (the window
+  // closed from inside a host callback) ends the edit as it leaves, so that
+  // the host's begin and end of the gesture stay paired.
+  bool removed(CView* parent) override;
 
  protected:
   // For the controls that follow a dragged pointer: a drag is one edit,

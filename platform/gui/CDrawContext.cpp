@@ -73,6 +73,7 @@ CDrawContext::CDrawContext(cairo_surface_t* surface)
 
 CDrawContext::~CDrawContext() {
   cairo_destroy(cr_);
+  for (cairo_t* old : broken_) cairo_destroy(old);
   cairo_surface_destroy(surface_);
 }
 
@@ -86,7 +87,19 @@ void CDrawContext::setFont(const CFontRef font, const CCoord& size, const int32_
   (void)style;  // one font file: bold and italic faces are not drawn differently
 }
 
+void CDrawContext::recover() {
+  if (cairo_status(cr_) == CAIRO_STATUS_SUCCESS) return;
+  cairo_t* fresh = cairo_create(surface_);
+  if (cairo_status(fresh) != CAIRO_STATUS_SUCCESS) {  // no memory for one: stay as it is
+    cairo_destroy(fresh);
+    return;
+  }
+  broken_.push_back(cr_);
+  cr_ = fresh;
+}
+
 void CDrawContext::begin() {
+  recover();
   cairo_save(cr_);
   cairo_new_path(cr_);
   cairo_rectangle(cr_, clip_.left, clip_.top, clip_.getWidth(), clip_.getHeight());
@@ -94,7 +107,10 @@ void CDrawContext::begin() {
   cairo_set_antialias(cr_, drawMode_ == kAntiAliasing ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
 }
 
-void CDrawContext::end() { cairo_restore(cr_); }
+void CDrawContext::end() {
+  cairo_restore(cr_);
+  recover();
+}
 
 void CDrawContext::setSourceColor(const CColor& c) {
   cairo_set_source_rgba(cr_, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
@@ -271,14 +287,16 @@ void CDrawContext::drawString(const char* text, const CPoint& point, bool antial
 CCoord CDrawContext::getStringWidth(const char* text) {
   if (!text || !*text) return 0;
   const std::string utf8 = qvutf8::MakeValidUTF8(text);
+  recover();
   cairo_save(cr_);
   CCoord width = 0;
   if (selectFont(true)) {
     cairo_text_extents_t te;
     cairo_text_extents(cr_, utf8.c_str(), &te);
-    width = te.x_advance;
+    if (cairo_status(cr_) == CAIRO_STATUS_SUCCESS) width = te.x_advance;
   }
   cairo_restore(cr_);
+  recover();
   return width;
 }
 

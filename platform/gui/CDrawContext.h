@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CBaseObject.h"
 #include "GUITypes.h"
@@ -102,12 +103,20 @@ class CDrawContext {
   // Draws the part of bitmap that starts at offset into dest, with opacity alpha (0..1).
   void drawBitmap(CBitmap* bitmap, const CRect& dest, const CPoint& offset = CPoint(0, 0), float alpha = 1.f);
 
+  // The cairo context to draw into directly. A context that went into
+  // cairo's error state is replaced at the next operation of this class, so
+  // fetch it again after drawing through the class; the old one stays valid
+  // (drawing nothing) until this object ends.
   _cairo* getCairo() const { return cr_; }
   _cairo_surface* getSurface() const { return surface_; }
 
  private:
   void begin();
   void end();
+  // Replaces a context in cairo's error state by a fresh one, so that one
+  // refused operation (a text cairo cannot take, a degenerate transform)
+  // costs only itself and not the rest of the pass.
+  void recover();
   void setSourceColor(const CColor& color);
   // Strokes the current path with the line width and the frame colour.
   void strokeCurrentPath();
@@ -119,6 +128,7 @@ class CDrawContext {
 
   _cairo_surface* surface_;
   _cairo* cr_;
+  std::vector<_cairo*> broken_;  // replaced contexts, released with this object
   CPoint offset_;
   CPoint penPosition_;
   CDrawMode drawMode_ = kAliasing;

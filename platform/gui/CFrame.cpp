@@ -7,6 +7,58 @@
 
 namespace VSTGUI {
 
+namespace {
+
+struct DispatchState {
+  int depth = 0;
+  std::vector<std::pair<const void*, std::function<void()>>> after;
+};
+
+DispatchState& dispatchState() {
+  static thread_local DispatchState state;
+  return state;
+}
+
+void runDeferredWork() {
+  DispatchState& state = dispatchState();
+  while (state.depth == 0 && !state.after.empty()) {
+    std::function<void()> work = std::move(state.after.front().second);
+    state.after.erase(state.after.begin());
+    work();
+  }
+}
+
+}  // namespace
+
+// One event or idle of a frame: the frame stays alive for it, and the work
+// that waited for the dispatch runs when the outermost one ends.
+CFrame::EventScope::EventScope(CFrame* frame) : frame_(frame) {
+  if (frame_) frame_->remember();
+  ++dispatchState().depth;
+}
+
+CFrame::EventScope::~EventScope() {
+  if (--dispatchState().depth == 0) runDeferredWork();
+  if (frame_) frame_->forget();
+}
+
+bool CFrame::isDispatching() { return dispatchState().depth > 0; }
+
+void CFrame::runAfterDispatch(const void* owner, std::function<void()> work) {
+  if (!work) return;
+  dispatchState().after.emplace_back(owner, std::move(work));
+  runDeferredWork();
+}
+
+void CFrame::cancelAfterDispatch(const void* owner) {
+  auto& after = dispatchState().after;
+  after.erase(std::remove_if(after.begin(), after.end(),
+                             [owner](const std::pair<const void*, std::function<void()>>& w) {
+                               return w.first == owner;
+                             }),
+              after.end());
+}
+
 CFrame::CFrame(const CRect& size, VSTGUIEditorInterface* editor) : CViewContainer(size), editor_(editor) {
   size_.moveTo(0, 0);
   mouseableArea_ = size_;
@@ -37,6 +89,8 @@ void CFrame::close() {
   clearHoverViews(mouseButtons_);
   setFocusView(nullptr);
   removeAll(true);
+  // Edits whose views left before they could end them.
+  while (!openEdits_.empty()) endEdit(openEdits_.back().first);
   if (platformFrame_ && platform_) platform_->destroyFrame(platformFrame_);
   platformFrame_ = nullptr;
   forget();
@@ -80,10 +134,9 @@ void CFrame::idleViews(CView* view) {
 
 void CFrame::idle() {
   if (!platformFrame_) return;
-  remember();  // a view's idle may close the frame
+  EventScope scope(this);  // a view's idle may close the frame
   idleViews(this);
   if (platformFrame_) platformFrame_->update();
-  forget();
 }
 
 void CFrame::invalidRect(const CRect& rect) {
@@ -105,10 +158,19 @@ void CFrame::setCursor(CCursorType cursor) {
 }
 
 void CFrame::beginEdit(long tag) {
+  auto it = std::find_if(openEdits_.begin(), openEdits_.end(),
+                         [tag](const std::pair<long, int>& e) { return e.first == tag; });
+  if (it == openEdits_.end())
+    openEdits_.emplace_back(tag, 1);
+  else
+    ++it->second;
   if (editor_) editor_->beginEdit(tag);
 }
 
 void CFrame::endEdit(long tag) {
+  auto it = std::find_if(openEdits_.begin(), openEdits_.end(),
+                         [tag](const std::pair<long, int>& e) { return e.first == tag; });
+  if (it != openEdits_.end() && --it->second == 0) openEdits_.erase(it);
   if (editor_) editor_->endEdit(tag);
 }
 
@@ -130,17 +192,15 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const CButtonState& buttons
   mouseLocation_ = where;
   mouseButtons_ = buttons;
   if (mouseDownView_) return kMouseEventHandled;  // one press at a time
-  remember();
-  CMouseEventResult result = CViewContainer::onMouseDown(where, buttons);
-  forget();
-  return result;
+  EventScope scope(this);
+  return CViewContainer::onMouseDown(where, buttons);
 }
 
 CMouseEventResult CFrame::onMouseMoved(CPoint& where, const CButtonState& buttons) {
   mouseLocation_ = where;
   mouseButtons_ = buttons;
+  EventScope scope(this);
   if (mouseDownView_) return CViewContainer::onMouseMoved(where, buttons);
-  remember();
   updateHoverViews(where, buttons);
   CMouseEventResult result = kMouseEventNotHandled;
   if (!hoverViews_.empty()) {
@@ -151,7 +211,6 @@ CMouseEventResult CFrame::onMouseMoved(CPoint& where, const CButtonState& button
     result = v->onMouseMoved(p, buttons);
     v->forget();
   }
-  forget();
   return result;
 }
 
@@ -159,15 +218,15 @@ CMouseEventResult CFrame::onMouseUp(CPoint& where, const CButtonState& buttons) 
   mouseLocation_ = where;
   mouseButtons_ = buttons;
   if (!mouseDownView_) return kMouseEventNotHandled;
-  remember();
+  EventScope scope(this);
   CMouseEventResult result = CViewContainer::onMouseUp(where, buttons);
   updateHoverViews(where, CButtonState(buttons.getModifierState()));
-  forget();
   return result;
 }
 
 CMouseEventResult CFrame::onMouseExited(CPoint& where, const CButtonState& buttons) {
   mouseLocation_ = where;
+  EventScope scope(this);
   if (!mouseDownView_) clearHoverViews(buttons);
   return kMouseEventHandled;
 }
@@ -175,14 +234,13 @@ CMouseEventResult CFrame::onMouseExited(CPoint& where, const CButtonState& butto
 bool CFrame::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                      const CButtonState& buttons) {
   mouseLocation_ = where;
-  remember();
-  const bool handled = CViewContainer::onWheel(where, axis, distance, buttons);
-  forget();
-  return handled;
+  EventScope scope(this);
+  return CViewContainer::onWheel(where, axis, distance, buttons);
 }
 
 int32_t CFrame::onKeyDown(CKeyCode& key) {
   if (!focusView_) return -1;
+  EventScope scope(this);
   CView* v = focusView_;
   v->remember();
   const int32_t r = v->onKeyDown(key);
@@ -192,6 +250,7 @@ int32_t CFrame::onKeyDown(CKeyCode& key) {
 
 int32_t CFrame::onKeyUp(CKeyCode& key) {
   if (!focusView_) return -1;
+  EventScope scope(this);
   CView* v = focusView_;
   v->remember();
   const int32_t r = v->onKeyUp(key);

@@ -23,6 +23,7 @@
 //   the topmost view under the pointer.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "CView.h"
@@ -97,6 +98,9 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
   void setCursor(CCursorType cursor);
   CCursorType getCursor() const { return cursor_; }
 
+  // Begin and end of an edit of a parameter, passed to the editor. The frame
+  // counts the edits begun through it; close ends those still open (a view
+  // taken out in the middle of its press can no longer end its own).
   void beginEdit(long tag);
   void endEdit(long tag);
   int32_t getKnobMode() const;
@@ -118,6 +122,33 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
   CButtonState getCurrentMouseButtons() const { return mouseButtons_; }
 
   bool isTypeOf(const char* type) const override;
+
+  // Event dispatch of the user-interface thread. While a frame of this
+  // thread hands a press, move, release, wheel or key to its views, or runs
+  // their idle, a view's call is on the stack, and a listener (and a host
+  // behind it) may be running inside it: such a frame, and every view on the
+  // way to the one handling the event, stays alive until its call returns.
+  // Work that must not run inside such a call (taking a window down) can
+  // wait for the outermost dispatch to return.
+  static bool isDispatching();
+  // Runs work once the outermost dispatch of this thread has returned, at
+  // once when none is running. Work of one owner runs in the order given.
+  static void runAfterDispatch(const void* owner, std::function<void()> work);
+  // Drops the work of owner that has not run yet.
+  static void cancelAfterDispatch(const void* owner);
+  // One event handed to views outside the frame's own input calls (a menu's
+  // choice delivered later): counts as a dispatch, and keeps frame (when
+  // given) alive, for its lifetime.
+  class EventScope {
+   public:
+    explicit EventScope(CFrame* frame);
+    ~EventScope();
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+
+   private:
+    CFrame* frame_;
+  };
 
   // Called by a view of this frame as it leaves the frame.
   void onViewRemoved(CView* view);
@@ -153,6 +184,7 @@ class CFrame : public CViewContainer, public IPlatformFrameCallback {
   CButtonState mouseButtons_;
   CCursorType cursor_ = kCursorDefault;
   bool releasing_ = false;
+  std::vector<std::pair<long, int>> openEdits_;  // tag, edits begun and not ended
 };
 
 }  // namespace VSTGUI

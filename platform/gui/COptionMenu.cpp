@@ -195,6 +195,10 @@ bool COptionMenu::popup() {
 }
 
 void COptionMenu::finishPopup(const PlatformMenuResult& result) {
+  // The choice may come long after the press, from the platform's idle: it
+  // is an event of the frame all the same (a host closing the editor from
+  // the automation it causes waits until it is delivered).
+  CFrame::EventScope scope(frame_);
   bool chosen = false;
   if (!result.abandoned && result.menu && result.index >= 0 && result.index < result.menu->getNbEntries()) {
     CMenuItem* item = result.menu->getEntry(result.index);

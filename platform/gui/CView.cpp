@@ -270,9 +270,15 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const CButtonState&
     }
     if (v->wantsFocus() && frame_) frame_->setFocusView(v);
     if (!isChild(v)) return kMouseEventHandled;  // the focus change removed it
+    // The view lives until its press returns, even when a listener or the
+    // host closes the window meanwhile; a view that left during its press
+    // captures nothing.
+    v->remember();
     CMouseEventResult result = v->onMouseDown(p, buttons);
+    const bool stays = isChild(v);
+    v->forget();
     if (result == kMouseEventHandled) {
-      mouseDownView_ = v;
+      if (stays) mouseDownView_ = v;
       return result;
     }
     if (result == kMouseDownEventHandledButDontNeedMovedOrUpEvents) return result;
@@ -282,8 +288,11 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const CButtonState&
 
 CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const CButtonState& buttons) {
   if (mouseDownView_) {
+    CView* v = mouseDownView_;
     CPoint p = toChild(where);
-    CMouseEventResult r = mouseDownView_->onMouseMoved(p, buttons);
+    v->remember();
+    CMouseEventResult r = v->onMouseMoved(p, buttons);
+    v->forget();
     return r == kMouseEventNotImplemented ? kMouseEventHandled : r;
   }
   return kMouseEventNotHandled;
@@ -294,7 +303,9 @@ CMouseEventResult CViewContainer::onMouseUp(CPoint& where, const CButtonState& b
     CView* v = mouseDownView_;
     mouseDownView_ = nullptr;
     CPoint p = toChild(where);
+    v->remember();
     v->onMouseUp(p, buttons);
+    v->forget();
     return kMouseEventHandled;
   }
   return kMouseEventNotHandled;
@@ -307,7 +318,10 @@ bool CViewContainer::onWheel(const CPoint& where, const CMouseWheelAxis& axis, c
   for (CView* v : order) {
     if (!isChild(v) || !v->isVisible() || !v->getMouseEnabled()) continue;
     if (!v->getViewSize().pointInside(local)) continue;
-    return v->onWheel(local, axis, distance, buttons);
+    v->remember();
+    const bool handled = v->onWheel(local, axis, distance, buttons);
+    v->forget();
+    return handled;
   }
   return false;
 }

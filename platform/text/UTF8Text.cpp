@@ -31,6 +31,19 @@ size_t sequenceLength(const char* s, size_t n, size_t i) {
   return 0;
 }
 
+// The code point of the well-formed sequence of len bytes at s.
+uint32_t codePointOf(const char* s, size_t len) {
+  const auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(s[k])); };
+  if (len == 1) return b(0);
+  if (len == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+  if (len == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+}
+
+// The 66 code points Unicode keeps out of text: U+FDD0 to U+FDEF and the
+// last two of every plane (U+FFFE, U+FFFF, U+1FFFE, ... U+10FFFF).
+bool isNoncharacter(uint32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+
 }  // namespace
 
 bool IsValidUTF8(const char* text, size_t length) {
@@ -51,6 +64,9 @@ std::string MakeValidUTF8(const std::string& text) {
     if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
+    } else if (len >= 3 && isNoncharacter(codePointOf(text.data() + i, len))) {
+      out += "\xEF\xBF\xBD";
+      i += len;
     } else {
       out.append(text, i, len);
       i += len;

@@ -10,10 +10,13 @@
 namespace qvutf8 {
 
 // True when the bytes are well-formed UTF-8 (RFC 3629: no overlong forms, no
-// surrogates, nothing above U+10FFFF).
+// surrogates, nothing above U+10FFFF). Noncharacters are well-formed: stored
+// texts keep them.
 bool IsValidUTF8(const char* text, std::size_t length);
 inline bool IsValidUTF8(const std::string& text) { return IsValidUTF8(text.data(), text.size()); }
-// Every byte that does not start a well-formed sequence becomes U+FFFD.
+// Text fit to be shown: every byte that does not start a well-formed
+// sequence becomes U+FFFD, and so does every noncharacter (U+FDD0 to U+FDEF,
+// U+FFFE and U+FFFF of every plane), which cairo refuses to draw.
 std::string MakeValidUTF8(const std::string& text);
 // Appends the UTF-8 form of a code point (invalid ones as U+FFFD).
 void AppendUTF8(std::string& out, int32_t codePoint);

@@ -24,6 +24,7 @@
 #include "HeadlessPlatform.h"
 #include "NRVEditor.h"
 #include "NRV_vst.h"
+#include "PresetFolderListing.h"
 #include "TemporaryFolders.h"
 
 namespace {
@@ -61,12 +62,15 @@ class InstalledEnvironment : public ::testing::Environment {
 
 fs::path InstalledPresets() { return fs::path(InstalledShare()) / "Quenvale" / "Reverb" / "Presets"; }
 
-// The installed presets in the order the folder lists them (the order of
-// the menu and the walk).
+// The installed presets in name order, the order of the menu and the walk
+// (the order itself is checked with the walker's tests).
 std::vector<fs::path> ListedPresets() {
   std::vector<fs::path> files;
   for (auto const& entry : std::filesystem::directory_iterator(InstalledPresets().string()))
     if (entry.path().extension() == ".fxp") files.push_back(InstalledPresets() / entry.path().filename().string());
+  std::sort(files.begin(), files.end(), [](fs::path const& a, fs::path const& b) {
+    return Quenvale::GUI::NameLess(a.filename().string(), b.filename().string());
+  });
   return files;
 }
 
@@ -183,7 +187,7 @@ TEST(InstalledPresets, TheFactoryMenuListsAndLoadsEachPreset) {
   open.surface->mouseDown(open.editor->GetPresetMenu()->getViewSize().getCenter());
   EXPECT_TRUE(open.editor->GetPresetMenu()->getInnerMenu()->isCheckEntry(CPresetOptionMenu::kFactoryEntry));
   EXPECT_FALSE(open.editor->GetPresetMenu()->getInnerMenu()->isCheckEntry(CPresetOptionMenu::kUserEntry));
-  // The menu lists the installed presets, in the folder's order.
+  // The menu lists the installed presets, in name order.
   COptionMenu* factory = open.editor->GetPresetMenu()->getInnerMenu()->getSubMenu(CPresetOptionMenu::kFactoryEntry);
   ASSERT_NE(factory, nullptr);
   std::vector<std::string> titles, expected;

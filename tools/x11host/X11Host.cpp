@@ -173,8 +173,11 @@ VstIntPtr Plugin::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, Vst
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
       if (self) {
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->events_.push_back({opcode, index, opt});
+        {
+          std::lock_guard<std::mutex> lock(self->mutex_);
+          self->events_.push_back({opcode, index, opt});
+        }
+        if (self->onEditEvent) self->onEditEvent(HostEvent{opcode, index, opt});
       }
       return 1;
     case audioMasterGetSampleRate:

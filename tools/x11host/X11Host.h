@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -86,6 +87,9 @@ class Plugin {
   std::string programName();
   std::vector<HostEvent> events();
   void clearEvents();
+  // Called on every automation, begin-edit and end-edit the plug-in reports,
+  // after it is recorded; a host may call the plug-in back from there.
+  std::function<void(const HostEvent&)> onEditEvent;
 
  private:
   static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);

@@ -14,6 +14,7 @@
 
 #include "CFrame.h"
 #include "DesktopDialog.h"
+#include "X11Connect.h"
 #include "X11Internal.h"
 
 namespace VSTGUI {
@@ -77,13 +78,17 @@ xcb_visualtype_t* findVisual(xcb_screen_t* screen, xcb_visualid_t id) {
 
 bool IsWindowId(void* parent) {
   const uintptr_t id = reinterpret_cast<uintptr_t>(parent);
-  const char* display = std::getenv("DISPLAY");
-  return id != 0 && id <= 0x1FFFFFFFu && display && *display;
+  return id != 0 && id <= 0x1FFFFFFFu;
+}
+
+bool IsHostWindowHandle(void* parent) {
+  const uintptr_t id = reinterpret_cast<uintptr_t>(parent);
+  return id != 0 && (id <= 0xFFFFFFFFu || id == ~uintptr_t{0});
 }
 
 bool ActivateForParent(void* parent) {
   if (thePlatform().isActive()) return true;
-  if (!IsWindowId(parent)) return false;
+  if (!IsHostWindowHandle(parent)) return false;
   return thePlatform().activate();
 }
 
@@ -156,6 +161,8 @@ bool X11Platform::openConnection() {
     if (connectionUsable()) return true;
     closeConnection();
   }
+  // xcb_connect waits without end for a server that never answers.
+  if (!DisplayAnswers(kServerAnswerTimeoutMs)) return false;
   int screenNumber = 0;
   connection_ = xcb_connect(nullptr, &screenNumber);
   if (!connection_ || xcb_connection_has_error(connection_)) {
@@ -256,16 +263,20 @@ xcb_cursor_t X11Platform::cursorFor(CCursorType cursor) {
 
 IPlatformFrame* X11Platform::createFrame(IPlatformFrameCallback* frame, const CRect& size, void* parent,
                                          PlatformType type) {
-  if (type != kDefaultNative || !IsWindowId(parent)) return fallback_.createFrame(frame, size, parent, type);
+  if (type != kDefaultNative || !IsHostWindowHandle(parent)) return fallback_.createFrame(frame, size, parent, type);
   uiThread_.store(std::this_thread::get_id());
-  if (!openConnection()) {
+  // A host's handle that cannot be a window, or no display to show one on:
+  // no frame (the host is told the editor did not open).
+  if (!IsWindowId(parent) || !openConnection()) {
     deactivateIfUnused();
     return nullptr;
   }
   const xcb_window_t parentWindow = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent));
   xcb_generic_error_t* error = nullptr;
-  xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, parentWindow), &error);
+  void* reply = nullptr;
+  WaitForReply(connection_, xcb_get_geometry(connection_, parentWindow).sequence, kServerAnswerTimeoutMs, &reply,
+               &error);
+  auto* geometry = static_cast<xcb_get_geometry_reply_t*>(reply);
   std::free(error);
   xcb_screen_t* screen = nullptr;
   if (geometry) {
@@ -283,12 +294,18 @@ IPlatformFrame* X11Platform::createFrame(IPlatformFrameCallback* frame, const CR
   const xcb_window_t window = xcb_generate_id(connection_);
   const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
   const uint32_t values[] = {XCB_NONE, 0, kFrameEvents, screen->default_colormap};
-  error = xcb_request_check(connection_, xcb_create_window_checked(connection_, screen->root_depth, window,
-                                                                   parentWindow, 0, 0, width, height, 0,
-                                                                   XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                                                                   screen->root_visual, mask, values));
-  if (error) {  // the parent went away or cannot hold a window
+  const xcb_void_cookie_t made =
+      xcb_create_window_checked(connection_, screen->root_depth, window, parentWindow, 0, 0, width, height, 0,
+                                XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values);
+  // A reply to a later request settles the check without waiting on it.
+  const int synced = WaitForReply(connection_, xcb_get_input_focus(connection_).sequence, kServerAnswerTimeoutMs,
+                                  &reply, &error);
+  std::free(reply);
+  std::free(error);
+  error = synced == 1 ? xcb_request_check(connection_, made) : nullptr;
+  if (synced != 1 || error) {  // the parent went away or cannot hold a window, or the server stalls
     std::free(error);
+    if (synced != 1 && connectionUsable()) xcb_destroy_window(connection_, window);
     deactivateIfUnused();
     return nullptr;
   }

@@ -26,12 +26,19 @@ class CFrame;
 namespace X11 {
 
 // True when parent can be an X11 window id (a non-zero value of at most
-// 29 bits) and a display is named in DISPLAY.
+// 29 bits).
 bool IsWindowId(void* parent);
-// Installs the window back end as the toolkit's platform when parent can be
-// an X11 window and no other platform was installed; answers whether the
-// back end is in use now. The back end takes itself out again when its last
-// frame closes. UI thread.
+// True when parent is what a Linux host hands over as its window: a value
+// of the 32 bits of an X id (a window id or not), or the all-ones handle.
+// Anything else is an address in the process (a view of an in-process host,
+// a test's stand-in), which the headless frame serves.
+bool IsHostWindowHandle(void* parent);
+// Installs the window back end as the toolkit's platform when parent is a
+// host's window handle and no other platform was installed; answers whether
+// the back end is in use now. The back end takes itself out again when its
+// last frame closes; a frame it cannot show (a handle that is no window, no
+// display, or a display that does not answer within
+// kServerAnswerTimeoutMs) is refused. UI thread.
 bool ActivateForParent(void* parent);
 // The back end is the installed platform.
 bool IsActive();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +194,35 @@ TEST_F(MainPage, ControlsAreStackedInTheirOrder) {
 
 // ---- starting values
 
+TEST_F(MainPage, AProgramNameWithNoncharactersLeavesTheRestOfThePageAsItWas) {
+  open();
+  CRect const name(298, 6, 487, 20);  // the preset name field
+  CRect const page(0, 0, editor->getEditorRect().right, editor->getEditorRect().bottom);
+  auto outsideName = [&] {
+    std::vector<uint32_t> out;
+    for (CCoord y = page.top; y < page.bottom; ++y)
+      for (CCoord x = page.left; x < page.right; ++x)
+        if (!name.pointInside(CPoint(x, y))) out.push_back(surface->getPixel(int(x), int(y)));
+    return out;
+  };
+  effect->setProgramName(std::string("Hall A"));
+  render();
+  std::vector<uint32_t> const normal = outsideName();
+  std::vector<uint32_t> const plainName = PixelsIn(surface, name);
+  // U+FFFE, U+FFFF, U+FDD0 and U+10FFFF, as a chunk, a preset file or the
+  // host may give them.
+  effect->setProgramName(std::string("Hall \xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF"));
+  render();
+  if (char const* folder = std::getenv("QV_MAINPAGE_PNG_DIR"))
+    surface->writePNG(std::string(folder) + "/main-page-noncharacter-name.png");
+  std::vector<uint32_t> const odd = outsideName();
+  ASSERT_EQ(odd.size(), normal.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < odd.size(); ++i) differing += odd[i] != normal[i];
+  EXPECT_EQ(differing, 0u) << "curves, handles, buttons and texts after the name are all drawn";
+  EXPECT_NE(PixelsIn(surface, name), plainName) << "the name itself is drawn";
+}
+
 TEST_F(MainPage, ControlsStartFromTheCurrentProgram) {
   std::string const longName = "A program name that is much longer than twenty-four characters";
   effect->setProgramName(longName);
@@ -303,6 +333,92 @@ TEST_F(MainPage, DraggingAKnobOrSliderAutomatesItsParameterInOneGesture) {
     EXPECT_NE(norm(c.tag), before);
     EXPECT_FLOAT_EQ(ctl->getValue(), norm(c.tag)) << "the control shows what the effect holds";
   }
+}
+
+// Every begin of an edit the host saw has its end, per parameter.
+::testing::AssertionResult GesturesPaired() {
+  std::map<VstInt32, int> open;
+  for (auto const& c : Host::calls()) {
+    if (c.opcode == audioMasterBeginEdit) ++open[c.index];
+    if (c.opcode == audioMasterEndEdit) --open[c.index];
+  }
+  for (auto const& o : open)
+    if (o.second != 0) return ::testing::AssertionFailure() << "parameter " << o.first << ": " << o.second << " unended";
+  return ::testing::AssertionSuccess();
+}
+
+// A host that closes the editor, or closes and opens it again, from inside
+// the callback of a gesture's begin, automation or end, for every kind of
+// control that reports to it: the gesture ends cleanly, nothing freed is
+// touched (the sanitizer run watches), and the editor is closed, or open
+// with a new window, afterwards.
+TEST_F(MainPage, AHostClosingOrReopeningTheEditorFromItsCallbacksIsSurvived) {
+  struct Target {
+    int slot;
+    bool wheel;
+  } const targets[] = {{MAINCONTROLS::kDecaySlider, false}, {MAINCONTROLS::kDecaySlider, true},
+                       {MAINCONTROLS::kHighCutKnob, false}, {MAINCONTROLS::kReverbDisplay, false},
+                       {MAINCONTROLS::kFrequencyDisplay, false}, {MAINCONTROLS::kCutFader, false},
+                       {MAINCONTROLS::kCrossoverSlider, false}, {MAINCONTROLS::kQualityButton, false}};
+  VstInt32 const opcodes[] = {audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit};
+  int reentries = 0;
+  for (Target const& t : targets)
+    for (VstInt32 opcode : opcodes)
+      for (bool reopen : {false, true}) {
+        if (t.wheel && opcode != audioMasterAutomate) continue;  // the wheel's steps are automation alone
+        SCOPED_TRACE("slot " + std::to_string(t.slot) + (t.wheel ? " wheel" : " drag") + ", host opcode " +
+                     std::to_string(opcode) + (reopen ? ", reopened" : ", closed"));
+        open();
+        bool reentered = false;
+        Host::reenter() = [&](VstInt32 op, VstInt32) {
+          if (op != opcode || reentered) return;
+          reentered = true;
+          effect->dispatcher(effEditClose, 0, 0, nullptr, 0.f);
+          if (reopen) {
+            EXPECT_EQ(1, effect->dispatcher(effEditOpen, 0, 0, &hostWindow, 0.f));
+          }
+        };
+        // Presses across the control (on the fader's handles) until one reaches the host.
+        std::vector<CPoint> presses;
+        if (t.slot == MAINCONTROLS::kCutFader) {
+          auto* fader = static_cast<Quenvale::GUI::CMultiHandleFader*>(control(MAINCONTROLS::kCutFader));
+          for (int i = 0; i < 2; ++i) presses.push_back(fader->getFaderObjectByIndex(i)->getHandlePosition().getCenter());
+        } else {
+          CRect const r = control(std::size_t(t.slot))->getViewSize();
+          for (int i = 0; i < 9; ++i) presses.emplace_back(r.left + 2 + (r.getWidth() - 4) * i / 8, r.top + r.getHeight() / 2);
+        }
+        for (CPoint const& p : presses) {
+          if (reentered) break;
+          HeadlessFrame* s = surface;
+          if (t.wheel) {
+            s->wheel(p, 1.f);
+            continue;
+          }
+          s->mouseDown(p);
+          for (int step = 1; step <= 3 && !reentered; ++step) s->mouseMoved(CPoint(p.x + 6 * step, p.y - 4 * step), kLButton);
+          if (!reentered) s->mouseUp(CPoint(p.x + 18, p.y - 12));
+        }
+        Host::reenter() = nullptr;
+        reentries += reentered;
+        EXPECT_TRUE(GesturesPaired());
+        EXPECT_EQ(reopen && reentered, editor->isEditorOpen());
+        if (editor->isEditorOpen()) {
+          ASSERT_NE(nullptr, HeadlessPlatform::getHeadlessFrame(editor->getFrame()));
+          EXPECT_NE(nullptr, control(MAINCONTROLS::kDecaySlider)) << "a new window with its controls";
+        }
+        close();
+      }
+  // Every gesture above reaches the host with each of its calls.
+  EXPECT_EQ(reentries, 2 * (3 * 7 + 1));
+
+  // The editor opens and works as before.
+  open();
+  Host::reset();
+  CPoint const from = static_cast<Quenvale::GUI::CHorizontalSliderEx*>(control(MAINCONTROLS::kDecaySlider))
+                          ->getHandlePosition()
+                          .getCenter();
+  surface->drag(from, CPoint(from.x + (norm(3) < 0.5f ? 30 : -30), from.y));
+  EXPECT_TRUE(OneGesture(EditCalls(), 3));
 }
 
 TEST_F(MainPage, CommandControlsReachTheEffect) {

@@ -157,9 +157,7 @@ class EditorPresets : public ::testing::Test {
   // The walk as the buttons meet it: the damaged file among A's files.
   std::vector<fs::path> ButtonWalk() const {
     std::vector<fs::path> walk;
-    for (std::string const& name :
-         presettree::InListingOrder(tree.factory / "A", {"a1.fxp", "a2.fxp", "zz-damaged.fxp"}))
-      walk.push_back(tree.factory / "A" / name);
+    for (char const* name : {"a1.fxp", "a2.fxp", "zz-damaged.fxp"}) walk.push_back(tree.factory / "A" / name);
     for (std::size_t i = 2; i < Walk().size(); ++i) walk.push_back(Walk()[i]);
     return walk;
   }

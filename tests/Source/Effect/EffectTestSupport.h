@@ -36,12 +36,19 @@ struct Host {
     static VstIntPtr v = 2400;
     return v;
   }
+  // Called after each call is recorded: a host may call the effect back from there.
+  static std::function<void(VstInt32 opcode, VstInt32 index)>& reenter() {
+    static std::function<void(VstInt32, VstInt32)> r;
+    return r;
+  }
   static void reset() {
     calls().clear();
     versionAnswer() = 2400;
+    reenter() = nullptr;
   }
   static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
     calls().push_back({opcode, index, opt});
+    if (reenter()) reenter()(opcode, index);
     if (opcode == audioMasterVersion) return versionAnswer();
     return 1;
   }

@@ -6,6 +6,7 @@
 
 #include "DirectoryIterator.h"
 #include "PathContainsPath.h"
+#include "PresetFolderListing.h"
 #include "PresetTree.h"
 
 namespace {
@@ -51,6 +52,34 @@ TEST_F(Walker, WalksEveryPresetDepthFirstForwardsAndBackwards) {
   EXPECT_EQ(file, walk[1]);
 }
 
+TEST_F(Walker, StepsThroughEachFolderInNameOrder) {
+  fs::path const folder = tree.root / "N";
+  std::vector<fs::path> const expected = presettree::MakeNameOrderFolder(folder).walk;
+  walker->setInitialDirectories({folder});
+  EXPECT_EQ(StepAll(true), expected);
+  std::vector<fs::path> back(expected.rbegin() + 1, expected.rend());
+  EXPECT_EQ(StepAll(false), back) << "backwards in the same order";
+}
+
+TEST(NameOrder, ComparesLettersWithoutCaseAndNumbersByValue) {
+  using Quenvale::GUI::CompareNames;
+  struct Case {
+    char const* a;
+    char const* b;
+    int order;
+  } const cases[] = {
+      {"aaa", "ddd", -1},       {"ddd", "hhh", -1},        {"Bbb", "aaa", 1},       {"bbb", "BBC", -1},
+      {"take 9", "take 10", -1}, {"take 10", "take 9", 1},  {"take 2", "Take 10", -1}, {"v1.2", "v1.10", -1},
+      {"a", "a1", -1},          {"a1", "a", 1},            {"9", "10", -1},         {"x007", "x7b", -1},
+      {"take 02", "take 1", 1}, {"take 02", "take 2", -1}, {"A", "a", -1},          {"same", "same", 0},
+      {"z", "\xc3\xa4", -1},     {"", "a", -1},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(CompareNames(c.a, c.b), c.order) << '"' << c.a << "\" against \"" << c.b << '"';
+    EXPECT_EQ(CompareNames(c.b, c.a), -c.order) << '"' << c.b << "\" against \"" << c.a << '"';
+  }
+}
+
 TEST_F(Walker, ContinuesFromTheCurrentFileAndAfterAReset) {
   ASSERT_TRUE(walker->setCurrentPath(tree.factory / "f1.fxp"));
   fs::path file;
@@ -68,14 +97,8 @@ TEST_F(Walker, ContinuesFromTheCurrentFileAndAfterAReset) {
   ASSERT_TRUE(walker->setCurrentPath(tree.user / "u1.fxp"));
   walker->Reset();
   EXPECT_FALSE(walker->getNext(&file)) << "u1 is the last file";
-  std::vector<fs::path> const subFiles = [&] {
-    std::vector<fs::path> files;
-    for (std::string const& name : presettree::InListingOrder(tree.user / "sub", {"s1.fxp", "s2.fxp"}))
-      files.push_back(tree.user / "sub" / name);
-    return files;
-  }();
   ASSERT_TRUE(walker->getPrevious(&file));
-  EXPECT_EQ(file, subFiles.back());
+  EXPECT_EQ(file, tree.user / "sub" / "s2.fxp");
 }
 
 TEST_F(Walker, ACurrentFileOutsideTheFoldersRestartsAtTheFirstFile) {

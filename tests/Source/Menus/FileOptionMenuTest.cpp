@@ -85,7 +85,16 @@ TEST_F(FileMenu, ListsFoldersFirstThenPresetsAndFillsEachFolderAsItOpens) {
   EXPECT_EQ(tree->lastPath(), presets.AFiles()[1]) << "the last path stays";
 }
 
-TEST_F(FileMenu, KeepsTheListingOrderAndReadsTheFolderAgainForEveryPopup) {
+TEST_F(FileMenu, ListsFoldersThenFilesEachInNameOrder) {
+  fs::path const folder = presets.root / "N";
+  presettree::NameOrderFolder const order = presettree::MakeNameOrderFolder(folder);
+  Make(folder);
+  ASSERT_TRUE(Choose({"Tree", "take 10"}));
+  EXPECT_EQ(TitlesOf(tree), order.titles);
+  EXPECT_EQ(tree->lastPath(), folder / "take 10.fxp");
+}
+
+TEST_F(FileMenu, ListsInNameOrderAndReadsTheFolderAgainForEveryPopup) {
   fs::path const f = presets.root / "F";
   std::filesystem::create_directories((f / "B").string());
   std::filesystem::create_directories((f / "A").string());
@@ -94,16 +103,14 @@ TEST_F(FileMenu, KeepsTheListingOrderAndReadsTheFolderAgainForEveryPopup) {
   presettree::WritePreset(f / "z.fx");
   Make(f);
   ASSERT_TRUE(Choose({"Tree", "x"}));
-  Titles expected = presettree::InListingOrder(f, {"A", "B"});
-  expected.push_back("x");
-  EXPECT_EQ(TitlesOf(tree), expected);
+  EXPECT_EQ(TitlesOf(tree), (Titles{"A", "B", "x"}));
   EXPECT_EQ(tree->lastPath(), f / "x.fxp");
 
   // A preset named "-" is an entry, not a separator.
   presettree::WritePreset(f / "-.fxp");
   ASSERT_TRUE(Choose({"Tree", "-"}));
   EXPECT_EQ(tree->lastPath(), f / "-.fxp");
-  EXPECT_EQ(tree->getNbEntries(), 4);
+  EXPECT_EQ(TitlesOf(tree), (Titles{"A", "B", "-", "x"}));
 }
 
 TEST_F(FileMenu, ChecksTheFolderThatHoldsTheCurrentPresetAndThePresetItself) {

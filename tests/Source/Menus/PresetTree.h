@@ -9,8 +9,7 @@
 //   factory/damaged.fxp, factory/foreign.fxp (not presets of this effect)
 //   user/sub/s1.fxp, user/empty/, user/u1.fxp
 //
-// Folders list their entries in the file system's order, so expectations
-// about siblings are taken from a plain listing of the folder.
+// Every folder is listed in name order: subfolders, then files.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,12 +38,31 @@ inline void WritePreset(fs::path const& file) {
     std::abort();
 }
 
-// The names among wanted in the order the folder lists them.
-inline std::vector<std::string> InListingOrder(fs::path const& folder, std::vector<std::string> const& wanted) {
-  std::vector<std::string> order;
-  for (auto const& entry : std::filesystem::directory_iterator(folder.string())) {
-    std::string const name = entry.path().filename().string();
-    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) order.push_back(name);
+// A folder whose entries are made out of order: subfolders "ddd", "Bbb" and
+// "aaa" with one preset "x" each, and presets whose names differ in case and
+// in numbers. The titles of its menu and its walk, in the order both must
+// list them: folders first, then files, each by name without case, with
+// numbers by value.
+struct NameOrderFolder {
+  std::vector<std::string> titles;
+  std::vector<fs::path> walk;
+};
+
+inline NameOrderFolder MakeNameOrderFolder(fs::path const& folder) {
+  for (char const* sub : {"ddd", "Bbb", "aaa"}) {
+    std::filesystem::create_directories((folder / sub).string());
+    WritePreset(folder / sub / "x.fxp");
+  }
+  for (char const* name : {"take 10", "hhh", "Take 9", "take 1", "AAA2", "take 02"})
+    WritePreset(folder / (std::string(name) + ".fxp"));
+  NameOrderFolder order;
+  for (char const* sub : {"aaa", "Bbb", "ddd"}) {
+    order.titles.push_back(sub);
+    order.walk.push_back(folder / sub / "x.fxp");
+  }
+  for (char const* name : {"AAA2", "hhh", "take 1", "take 02", "Take 9", "take 10"}) {
+    order.titles.push_back(name);
+    order.walk.push_back(folder / (std::string(name) + ".fxp"));
   }
   return order;
 }
@@ -75,12 +93,7 @@ class PresetTree {
   }
 
   // The two files of A in the order the walk meets them.
-  std::vector<fs::path> AFiles() const {
-    std::vector<fs::path> files;
-    for (std::string const& name : InListingOrder(factory / "A", {"a1.fxp", "a2.fxp"}))
-      files.push_back(factory / "A" / name);
-    return files;
-  }
+  std::vector<fs::path> AFiles() const { return {factory / "A" / "a1.fxp", factory / "A" / "a2.fxp"}; }
 
   // The whole walk: A's files, f1, then the user folder's sub/s1 and u1.
   std::vector<fs::path> Walk() const {

@@ -111,6 +111,60 @@ TEST_F(Render, InvalidUtf8TextStillRenders) {
   EXPECT_EQ(qvutf8::MakeValidUTF8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
 
+// Asks cairo for a degenerate transform straight through the context,
+// which puts the context into cairo's error state, as any refused operation
+// (a text it cannot take) does.
+class CairoBreaker : public CView {
+ public:
+  explicit CairoBreaker(const CRect& r) : CView(r) {}
+  void draw(CDrawContext* context) override {
+    cairo_t* cr = context->getCairo();
+    cairo_scale(cr, 0, 0);
+    broke = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
+    setDirty(false);
+  }
+  bool broke = false;
+};
+
+TEST_F(Render, ARefusedDrawingCostsOnlyItselfAndTheRestOfThePassIsDrawn) {
+  // The same row of views with a plain text, and with noncharacters in it.
+  auto row = [&](const char* name) {
+    auto* label = new CTextEdit(CRect(10, 10, 190, 40), nullptr, 1, name);
+    label->setFont(kNormalFontBig);
+    label->setFontColor(kWhiteCColor);
+    label->setBackColor(kBlackCColor);
+    auto* breaker = new CairoBreaker(CRect(10, 45, 60, 60));
+    auto* after = new CKnob(CRect(100, 50, 150, 100), nullptr, 2, nullptr, nullptr);
+    after->setValue(0.3f);
+    frame->addView(label);
+    frame->addView(breaker);
+    frame->addView(after);
+    frame->invalid();
+    frame->idle();
+    EXPECT_TRUE(breaker->broke);
+    std::vector<uint32_t> all = pixels(surface, CRect(0, 0, 200, 200));
+    frame->removeAll();
+    return all;
+  };
+  const auto plain = row("Hall \xEF\xBF\xBD\xEF\xBF\xBD B");
+  const auto odd = row("Hall \xEF\xBF\xBE\xEF\xB7\x90 B");
+  EXPECT_EQ(odd, plain) << "noncharacters are drawn as replacement characters";
+  const auto knobOnly = [&] {
+    auto* after = new CKnob(CRect(100, 50, 150, 100), nullptr, 2, nullptr, nullptr);
+    after->setValue(0.3f);
+    frame->addView(after);
+    frame->invalid();
+    frame->idle();
+    std::vector<uint32_t> knob = pixels(surface, CRect(100, 50, 150, 100));
+    frame->removeAll();
+    return knob;
+  }();
+  std::vector<uint32_t> knobInRow;
+  for (int y = 50; y < 100; ++y)
+    for (int x = 100; x < 150; ++x) knobInRow.push_back(plain[static_cast<size_t>(y * 200 + x)]);
+  EXPECT_EQ(knobInRow, knobOnly) << "the knob drawn after the refused drawing";
+}
+
 TEST_F(Render, PngImagesLoadAndDrawFromAnOffset) {
   const qvtest::TemporaryFolder temporary("qv-gui-render");
   const std::string& folder = temporary.path();

@@ -17,7 +17,7 @@ namespace {
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
-TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
+TEST(Utf8, InvalidSequencesAndNoncharactersBecomeReplacementCharacters) {
   const std::string r = "\xEF\xBF\xBD";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain", "plain"},
@@ -28,11 +28,23 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
       {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
       {"a\x80" "b", "a" + r + "b"},          // stray continuation
       {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
+      // Noncharacters, which cairo refuses to draw, one replacement each.
+      {"a\xEF\xBF\xBE" "b", "a" + r + "b"},  // U+FFFE
+      {"\xEF\xBF\xBF", r},                 // U+FFFF
+      {"\xEF\xB7\x90\xEF\xB7\xAF", r + r},  // U+FDD0, U+FDEF
+      {"\xF0\x9F\xBF\xBE\xF0\x9F\xBF\xBF", r + r},  // U+1FFFE, U+1FFFF
+      {"\xF3\xBF\xBF\xBE", r},             // U+FFFFE
+      {"\xF4\x8F\xBF\xBF", r},             // U+10FFFF
+      // Their neighbours are characters and stay.
+      {"\xEF\xB7\x8F\xEF\xB7\xB0", "\xEF\xB7\x8F\xEF\xB7\xB0"},  // U+FDCF, U+FDF0
+      {"\xEF\xBF\xBD\xEF\xBF\xBC", "\xEF\xBF\xBD\xEF\xBF\xBC"},  // U+FFFD, U+FFFC
+      {"\xF0\x9F\xBF\xBD\xF0\xA0\x80\x80", "\xF0\x9F\xBF\xBD\xF0\xA0\x80\x80"},  // U+1FFFD, U+20000
   };
   for (const auto& c : cases) {
     EXPECT_EQ(qvutf8::MakeValidUTF8(c.first), c.second);
     EXPECT_TRUE(qvutf8::IsValidUTF8(qvutf8::MakeValidUTF8(c.first)));
   }
+  EXPECT_TRUE(qvutf8::IsValidUTF8(std::string("\xEF\xBF\xBE"))) << "well-formed: stored texts keep it";
   std::string s = "a\xC3\xA9";
   qvutf8::RemoveLastUTF8Character(s);
   EXPECT_EQ(s, "a");

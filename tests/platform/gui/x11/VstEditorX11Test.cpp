@@ -286,6 +286,152 @@ TEST_F(VstEditorX11, DecaySliderKnobNameFieldAndRoomMenuWorkUnderThePointer) {
   plugin.closeEditor();
 }
 
+// A program name holding noncharacters (U+FFFE, U+FFFF, U+FDD0, U+10FFFF),
+// as a host, a chunk or a preset file may give it: the window shows the
+// whole page, as with a plain name, every time it opens; the sanitizer run
+// sees that nothing of cairo is left behind.
+TEST_F(VstEditorX11, AProgramNameWithNoncharactersLeavesThePageWhole) {
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  // Pixels outside the name field (298, 6, 487, 20) and the info panel.
+  auto page = [&] {
+    std::vector<uint32_t> px = withoutInfoPanel(shown(plugin), plugin.width());
+    for (int y = 6; y < 20; ++y)
+      for (int x = 298; x < 487; ++x)
+        if (size_t(y) * size_t(plugin.width()) + size_t(x) < px.size()) px[size_t(y) * size_t(plugin.width()) + size_t(x)] = 0;
+    return px;
+  };
+  char plain[] = "Hall A";
+  plugin.dispatch(effSetProgramName, 0, 0, plain);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 300);
+  const std::vector<uint32_t> normal = page();
+  ASSERT_FALSE(normal.empty());
+  plugin.closeEditor();
+  char odd[] = "Hall \xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF";
+  plugin.dispatch(effSetProgramName, 0, 0, odd);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(plugin.openEditor()) << i;
+    idleFor(plugin, 150);
+    const std::vector<uint32_t> now = page();
+    ASSERT_EQ(normal.size(), now.size());
+    size_t differing = 0;
+    for (size_t k = 0; k < now.size(); ++k) differing += now[k] != normal[k];
+    EXPECT_EQ(0u, differing) << "open " << i;
+    plugin.closeEditor();
+  }
+}
+
+// Hosts that close the editor, or close and open it again (as some do on a
+// program change), from inside the callback that reports a slider's drag:
+// at its press, during its moves and at its release.
+TEST_F(VstEditorX11, AHostClosingOrReopeningTheEditorFromItsCallbacksDuringADragIsSurvived) {
+  HeadlessEditor sizes;  // an editor made here installs the same images
+  auto* handle = new VSTGUI::CBitmap(VSTGUI::CResourceDescription(10101));
+  const int hw = static_cast<int>(handle->getWidth()), hh = static_cast<int>(handle->getHeight());
+  handle->forget();
+  ASSERT_GT(hw, 0);
+  auto idle = [this](Plugin& p, int ms) { idleFor(p, ms); };
+  x11test::XTestDriver input;
+  struct Case {
+    int opcode;  // the callback the host re-enters from
+    bool reopen;
+  } const cases[] = {{0, false}, {43, false}, {44, false}, {0, true}, {43, true}, {44, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reopen ? "reopened" : "closed") + " from host opcode " + std::to_string(c.opcode));
+    Plugin plugin(QV_VST_MODULE_PATH, display);
+    ASSERT_TRUE(plugin.openEditor());
+    idleFor(plugin, 200);
+    int reentered = 0;
+    plugin.onEditEvent = [&](const qvx11host::HostEvent& e) {
+      if (e.opcode != c.opcode || e.index != 3 || reentered++) return;
+      plugin.dispatch(effEditClose);
+      if (c.reopen) {
+        EXPECT_EQ(1, plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{plugin.hostWindow()})));
+      }
+    };
+    const float decay = plugin.getParameter(3);
+    const int hx = 168 + static_cast<int>(decay * (168 - hw)) + hw / 2, hy = 47 + hh / 2;
+    plugin.clearEvents();
+    dragBy(input, plugin, hx, hy, 40, 0, idle);
+    plugin.onEditEvent = nullptr;
+    EXPECT_EQ(1, reentered);
+    std::vector<qvx11host::HostEvent> events;
+    for (const auto& e : plugin.events())
+      if (e.index == 3 && e.opcode != 0) events.push_back(e);
+    ASSERT_EQ(2u, events.size()) << "one gesture, begun and ended";
+    EXPECT_EQ(43, events.front().opcode);
+    EXPECT_EQ(44, events.back().opcode);
+    EXPECT_EQ(c.reopen ? 1u : 0u, display.countDescendants(plugin.hostWindow()));
+
+    // The editor works on: opened anew (or still open), it drags again.
+    if (!c.reopen) {
+      plugin.closeEditor();
+      ASSERT_TRUE(plugin.openEditor());
+    }
+    idleFor(plugin, 200);
+    const float before = plugin.getParameter(3);
+    const int x = 168 + static_cast<int>(before * (168 - hw)) + hw / 2;
+    dragBy(input, plugin, x, hy, -30, 0, idle);
+    EXPECT_LT(plugin.getParameter(3), before);
+    plugin.closeEditor();
+  }
+}
+
+// The same from the automation of a menu's choice, which the window's idle
+// delivers after the menu has closed.
+TEST_F(VstEditorX11, AHostClosingOrReopeningTheEditorFromAMenuChoicesAutomationIsSurvived) {
+  for (bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "reopened" : "closed");
+    Plugin plugin(QV_VST_MODULE_PATH, display);
+    ASSERT_TRUE(plugin.openEditor());
+    idleFor(plugin, 200);
+    int reentered = 0;
+    plugin.onEditEvent = [&](const qvx11host::HostEvent& e) {
+      if (e.opcode != 0 || e.index != 2 || reentered++) return;
+      plugin.dispatch(effEditClose);
+      if (reopen) {
+        EXPECT_EQ(1, plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{plugin.hostWindow()})));
+      }
+    };
+    plugin.clearEvents();
+    const float room = plugin.getParameter(2);
+    // The room type menu: opened with the pointer, the second entry below
+    // chosen with the keyboard.
+    std::atomic<bool> done{false};
+    std::thread hands([&] {
+      Display own;
+      x11test::XTestDriver keys;
+      keys.moveTo(340, 160);
+      keys.click(1);
+      bool opened = false;
+      for (int i = 0; i < 300 && !opened; ++i) {
+        opened = own.overrideRedirectWindows().size() == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      keys.key(0xff54);  // Down
+      keys.key(0xff54);  // Down
+      keys.key(0xff0d);  // Return
+      for (int i = 0; i < 300 && !own.overrideRedirectWindows().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < end) plugin.idle(1, 10);
+    hands.join();
+    idleFor(plugin, 100);
+    plugin.onEditEvent = nullptr;
+    EXPECT_EQ(1, reentered);
+    EXPECT_NE(room, plugin.getParameter(2));
+    int open = 0;
+    for (const auto& e : plugin.events()) open += e.opcode == 43 ? 1 : e.opcode == 44 ? -1 : 0;
+    EXPECT_EQ(0, open) << "every begun edit ended";
+    EXPECT_EQ(reopen ? 1u : 0u, display.countDescendants(plugin.hostWindow()));
+    EXPECT_TRUE(display.overrideRedirectWindows().empty()) << "no menu left behind";
+    plugin.closeEditor();
+  }
+}
+
 TEST_F(VstEditorX11, FiftyOpensAndClosesTwoEditorsAtOnceAndAVanishedParent) {
   const size_t rootWindows = display.countDescendants(display.screen()->root);
   Plugin a(QV_VST_MODULE_PATH, display);

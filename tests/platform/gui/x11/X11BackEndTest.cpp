@@ -18,7 +18,18 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "AllocationCounter.h"
@@ -488,6 +499,161 @@ TEST_F(X11BackEnd, AParentThatIsNoWindowOrAMissingDisplayFailsTheOpenCleanly) {
   setenv("DISPLAY", saved.c_str(), 1);
   display.destroyWindow(host);
   ASSERT_TRUE(plugin.openEditor());
+  plugin.closeEditor();
+}
+
+// Ends the test binary when a step does not come back within its time: an
+// open that hangs in the connection would otherwise hold the whole run.
+class Watchdog {
+ public:
+  Watchdog(int seconds, std::string what) : thread_([this, seconds, what] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) {
+        std::fprintf(stderr, "FAILED: %s did not return within %d s\n", what.c_str(), seconds);
+        std::_Exit(1);
+      }
+    }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
+// effEditOpen with DISPLAY set to display (null: unset) for the moment; the
+// answer and the milliseconds it took.
+std::pair<VstIntPtr, long> openWith(Plugin& plugin, const char* display, void* parent) {
+  const std::string saved = std::getenv("DISPLAY");
+  if (display)
+    setenv("DISPLAY", display, 1);
+  else
+    unsetenv("DISPLAY");
+  const auto start = std::chrono::steady_clock::now();
+  VstIntPtr answer;
+  {
+    Watchdog watchdog(20, std::string("effEditOpen with DISPLAY ") + (display ? display : "unset"));
+    answer = plugin.dispatch(effEditOpen, 0, 0, parent);
+  }
+  const long ms = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  plugin.dispatch(effEditClose);
+  setenv("DISPLAY", saved.c_str(), 1);
+  return {answer, ms};
+}
+
+// A display number whose local socket name is free.
+int freeDisplayNumber() {
+  for (int n = 700; n < 800; ++n) {
+    struct stat st;
+    const std::string file = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (stat(file.c_str(), &st) == 0) continue;
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path + 1, file.data(), file.size());
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a),
+                           static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + file.size())) == 0;
+    close(fd);
+    if (free) return n;
+  }
+  return -1;
+}
+
+TEST_F(X11BackEnd, AHandleThatIsNoWindowOrNoDisplayAnswersZero) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  const xcb_window_t host = display.createWindow(0, 0, 50, 50, "host");
+  const std::string real = std::getenv("DISPLAY");
+  struct Case {
+    const char* what;
+    void* parent;
+    const char* display;
+  } const cases[] = {
+      {"0x20000000", reinterpret_cast<void*>(uintptr_t{0x20000000}), real.c_str()},
+      {"0xffffffff", reinterpret_cast<void*>(uintptr_t{0xffffffff}), real.c_str()},
+      {"(void*)-1", reinterpret_cast<void*>(~uintptr_t{0}), real.c_str()},
+      {"an id of no window", reinterpret_cast<void*>(uintptr_t{0x1FFFFF00}), real.c_str()},
+      {"a window with DISPLAY unset", reinterpret_cast<void*>(uintptr_t{host}), nullptr},
+      {"a window with an empty DISPLAY", reinterpret_cast<void*>(uintptr_t{host}), ""},
+      {"a window with DISPLAY of no server", reinterpret_cast<void*>(uintptr_t{host}), ":97"},
+  };
+  for (const Case& c : cases) {
+    const auto result = openWith(plugin, c.display, c.parent);
+    EXPECT_EQ(0, result.first) << c.what;
+    EXPECT_LT(result.second, 2000) << c.what;
+  }
+  EXPECT_EQ(0u, display.countDescendants(host)) << "no window was left behind";
+  display.destroyWindow(host);
+  ASSERT_TRUE(plugin.openEditor());
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, AServerThatNeverAnswersFailsTheOpenWithinTwoSeconds) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  const xcb_window_t host = display.createWindow(0, 0, 50, 50, "host");
+  void* parent = reinterpret_cast<void*>(uintptr_t{host});
+
+  // A socket that takes connections and never says a word.
+  const int number = freeDisplayNumber();
+  ASSERT_GE(number, 0);
+  const std::string file = "/tmp/.X11-unix/X" + std::to_string(number);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path + 1, file.data(), file.size());
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a),
+                    static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + file.size())));
+  ASSERT_EQ(0, listen(listener, 8));
+  const std::string silent = ":" + std::to_string(number);
+  for (int round = 0; round < 2; ++round) {
+    const auto result = openWith(plugin, silent.c_str(), parent);
+    EXPECT_EQ(0, result.first);
+    EXPECT_LE(result.second, 2000);
+  }
+  close(listener);
+
+  // A server that stopped: its socket still takes connections.
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  const pid_t xvfb = fork();
+  ASSERT_GE(xvfb, 0);
+  if (xvfb == 0) {
+    close(fds[0]);
+    dup2(fds[1], 3);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  char text[16] = {};
+  ssize_t got = 0;
+  while (got < static_cast<ssize_t>(sizeof text - 1)) {
+    const ssize_t r = read(fds[0], text + got, sizeof text - 1 - got);
+    if (r <= 0 || std::strchr(text, '\n')) break;
+    got += r;
+  }
+  close(fds[0]);
+  const std::string stopped = std::string(":") + std::to_string(std::atoi(text));
+  ASSERT_GT(std::strlen(text), 0u) << "the second Xvfb did not start";
+  kill(xvfb, SIGSTOP);
+  const auto result = openWith(plugin, stopped.c_str(), parent);
+  EXPECT_EQ(0, result.first);
+  EXPECT_LE(result.second, 2000);
+  kill(xvfb, SIGCONT);
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+
+  display.destroyWindow(host);
+  ASSERT_TRUE(plugin.openEditor()) << "the real display still serves";
   plugin.closeEditor();
 }
 
