@@ -149,6 +149,15 @@ bool DialogProcess::start(const std::vector<DialogCommand>& commands) {
 
 bool DialogProcess::poll() {
   if (pid_ <= 0) return outcome_.started;
+  drain();
+  // A program that closed its output may still run a moment; one that
+  // ended leaves its output closed (unless a child of its own holds it).
+  reap(false);
+  return pid_ <= 0;
+}
+
+void DialogProcess::drain() {
+  if (fd_ < 0) return;
   char buffer[4096];
   while (!eof_) {
     const ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -164,10 +173,6 @@ bool DialogProcess::poll() {
     if (errno == EAGAIN || errno == EWOULDBLOCK) break;
     eof_ = true;  // a read error: the output ends here
   }
-  // A program that closed its output may still run a moment; one that
-  // ended leaves its output closed (unless a child of its own holds it).
-  reap(false);
-  return pid_ <= 0;
 }
 
 void DialogProcess::reap(bool wait) {
@@ -179,6 +184,9 @@ void DialogProcess::reap(bool wait) {
   if (r == 0) return;  // still running
   outcome_.status = r == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   pid_ = -1;
+  // What it wrote after the last read and before it ended is still in the
+  // pipe: take it before the pipe is closed.
+  drain();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }

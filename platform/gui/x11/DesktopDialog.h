@@ -60,6 +60,7 @@ class DialogProcess {
 
  private:
   void reap(bool wait);
+  void drain();  // reads what the program wrote so far, without waiting
   int pid_ = -1;
   int fd_ = -1;
   bool eof_ = false;

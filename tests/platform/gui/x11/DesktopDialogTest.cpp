@@ -160,7 +160,7 @@ TEST_F(DesktopDialogs, ARunningProgramIsPolledWithoutWaitingAndEndedOnDemand) {
   const std::string path = bin + "/zenity";
   {
     std::ofstream s(path);
-    s << "#!/bin/sh\nexec sleep 30\n";
+    s << "#!/bin/sh\nexec /bin/sleep 30\n";  // PATH holds only the stand-ins
   }
   chmod(path.c_str(), 0755);
   DialogProcess process;
