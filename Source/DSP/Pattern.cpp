@@ -446,26 +446,30 @@ QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* o
 // of the read position add before it reads, those behind it (whose additions
 // reach elements the read has already passed) after.
 template <typename T, int W>
-QV_ALWAYS_INLINE void RunTaps(T* ring, long pos, const TapRun<T>* taps, int count, long at, const T* inL,
-                              const T* inR, T* outL, T* outR, double direct, long run) {
+QV_ALWAYS_INLINE void RunTaps(T* ring, long pos, const TapRun<T>* taps, const int* order, int count, long at,
+                              const T* inL, const T* inR, T* outL, T* outR, double direct, long run) {
   int k = 0;
-  for (; k < count && taps[k].index >= pos; ++k)
-    AddTap<T, W>(ring + taps[k].index, taps[k].source + at, taps[k].toLeft, taps[k].toRight, run);
+  for (; k < count && taps[order[k]].index >= pos; ++k) {
+    const TapRun<T>& t = taps[order[k]];
+    AddTap<T, W>(ring + t.index, t.source + at, t.toLeft, t.toRight, run);
+  }
   ReadOut<T, W>(ring + pos, inL + at, inR + at, outL + at, outR + at, direct, run);
-  for (; k < count; ++k)
-    AddTap<T, W>(ring + taps[k].index, taps[k].source + at, taps[k].toLeft, taps[k].toRight, run);
+  for (; k < count; ++k) {
+    const TapRun<T>& t = taps[order[k]];
+    AddTap<T, W>(ring + t.index, t.source + at, t.toLeft, t.toRight, run);
+  }
 }
 
 template <typename T>
-void RunTapsSSE2(T* ring, long pos, const TapRun<T>* taps, int count, long at, const T* inL, const T* inR, T* outL,
-                 T* outR, double direct, long run) {
-  RunTaps<T, 16 / sizeof(T)>(ring, pos, taps, count, at, inL, inR, outL, outR, direct, run);
+void RunTapsSSE2(T* ring, long pos, const TapRun<T>* taps, const int* order, int count, long at, const T* inL,
+                 const T* inR, T* outL, T* outR, double direct, long run) {
+  RunTaps<T, 16 / sizeof(T)>(ring, pos, taps, order, count, at, inL, inR, outL, outR, direct, run);
 }
 
 template <typename T>
-QV_TARGET_AVX2 void RunTapsAVX2(T* ring, long pos, const TapRun<T>* taps, int count, long at, const T* inL,
-                                const T* inR, T* outL, T* outR, double direct, long run) {
-  RunTaps<T, 32 / sizeof(T)>(ring, pos, taps, count, at, inL, inR, outL, outR, direct, run);
+QV_TARGET_AVX2 void RunTapsAVX2(T* ring, long pos, const TapRun<T>* taps, const int* order, int count, long at,
+                                const T* inL, const T* inR, T* outL, T* outR, double direct, long run) {
+  RunTaps<T, 32 / sizeof(T)>(ring, pos, taps, order, count, at, inL, inR, outL, outR, direct, run);
 }
 
 }  // namespace
@@ -499,24 +503,35 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   const double direct = directGain;
   const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
 
-  TapRun<T> sorted[2 * kRows];
+  int* const order = tapOrder_;
+  if (tapOrderCount_ != count) {
+    for (int k = 0; k < count; ++k) order[k] = k;
+    tapOrderCount_ = count;
+  }
+  // Farthest index first; equal indices in row order.
+  const auto before = [&](int a, int b) {
+    return taps[a].index > taps[b].index || (taps[a].index == taps[b].index && a < b);
+  };
   for (long i = 0; i < n;) {
-    long run = std::min(n - i, (end - pos) / 2);
-    for (int k = 0; k < count; ++k) run = std::min(run, (end - taps[k].index) / 2);
-    // Farthest index first; equal indices keep their row order (an
-    // insertion sort: stable, and without the scratch memory of a library sort).
-    for (int k = 0; k < count; ++k) {
+    // The order of the last run, brought up to date by an insertion sort
+    // (without the scratch memory of a library sort): only the taps that
+    // wrapped since move.
+    for (int k = 1; k < count; ++k) {
+      const int t = order[k];
       int at = k;
-      while (at > 0 && sorted[at - 1].index < taps[k].index) {
-        sorted[at] = sorted[at - 1];
+      while (at > 0 && before(t, order[at - 1])) {
+        order[at] = order[at - 1];
         --at;
       }
-      sorted[at] = taps[k];
+      order[at] = t;
     }
+    // The first tap in the order is the nearest to the end.
+    long run = std::min(n - i, (end - pos) / 2);
+    if (count > 0) run = std::min(run, (end - taps[order[0]].index) / 2);
     if (wide) {
-      RunTapsAVX2(ring, pos, sorted, count, i, inL, inR, outL, outR, direct, run);
+      RunTapsAVX2(ring, pos, taps, order, count, i, inL, inR, outL, outR, direct, run);
     } else {
-      RunTapsSSE2(ring, pos, sorted, count, i, inL, inR, outL, outR, direct, run);
+      RunTapsSSE2(ring, pos, taps, order, count, i, inL, inR, outL, outR, direct, run);
     }
     i += run;
     const auto advance = [&](long& index) {

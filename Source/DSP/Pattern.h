@@ -120,6 +120,11 @@ class CPattern {
   double shortestTime = 0.0;
   double longestTime = 0.0;
   float scaleFactor = 0.0f;
+  // The block function's tap order (farthest ring index first) as it stood
+  // after the last run: taps move on together, so the next run's order
+  // differs from it only where a tap wrapped.
+  int tapOrder_[2 * kRows] = {};
+  int tapOrderCount_ = 0;
 };
 
 extern template class CPattern<float>;
