@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 
@@ -158,8 +159,19 @@ bool UserApplicationSupport(std::string* folder) {
   return true;
 }
 
-// The first absolute folder of $XDG_DATA_DIRS that holds "Quenvale/Reverb".
-bool LocalApplicationSupport(std::string* folder) {
+// The data folders in the order they are searched: $XDG_DATA_HOME (or
+// ~/.local/share), where a user's own installation puts its data, then
+// $XDG_DATA_DIRS (or /usr/local/share:/usr/share). Relative entries are
+// ignored.
+std::vector<std::string> DataFolders() {
+  std::vector<std::string> folders;
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome && *dataHome) {
+    if (IsAbsoluteText(dataHome)) folders.push_back(dataHome);
+  } else {
+    const char* home = std::getenv("HOME");
+    if (IsAbsoluteText(home)) folders.push_back(std::string(home) + "/.local/share");
+  }
   const char* dirs = std::getenv("XDG_DATA_DIRS");
   const std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
   std::string::size_type start = 0;
@@ -168,7 +180,14 @@ bool LocalApplicationSupport(std::string* folder) {
     if (end == std::string::npos) end = list.size();
     std::string entry = list.substr(start, end - start);
     start = end + 1;
-    if (!IsAbsoluteText(entry.c_str())) continue;
+    if (IsAbsoluteText(entry.c_str())) folders.push_back(entry);
+  }
+  return folders;
+}
+
+// The first data folder that holds "Quenvale/Reverb".
+bool LocalApplicationSupport(std::string* folder) {
+  for (std::string entry : DataFolders()) {
     entry = WithoutTrailingSeparators(entry);
     boost::system::error_code ec;
     if (fs::exists(entry + PreferenceFileBranch, ec)) {

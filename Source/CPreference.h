@@ -4,8 +4,10 @@
 // loaded plug-in, with listeners told of every change.
 //
 // Folders on this platform: the user domain is $XDG_CONFIG_HOME (default
-// ~/.config); the local domain is the first folder of $XDG_DATA_DIRS
-// (default /usr/local/share:/usr/share) that holds "Quenvale/Reverb".
+// ~/.config); the local domain is the first data folder that holds
+// "Quenvale/Reverb": $XDG_DATA_HOME (default ~/.local/share, where a user's
+// own installation puts the data), then each of $XDG_DATA_DIRS (default
+// /usr/local/share:/usr/share).
 #pragma once
 
 #include <atomic>

@@ -9,8 +9,7 @@
 #include "VstScaling.h"
 
 // The room-type names (tag 2) and the quality names (tag 21), in index order.
-extern char const* const g_ReverbTypeNames[13];
-extern char const* const g_QualityNames[3];
+#include "ParameterNames.h"
 
 namespace Quenvale {
 namespace NRV_Reverb {

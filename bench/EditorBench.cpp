@@ -22,6 +22,7 @@ struct Folders {
     if (folder) {
       setenv("XDG_CONFIG_HOME", folder, 1);
       setenv("XDG_DATA_DIRS", folder, 1);
+      setenv("XDG_DATA_HOME", folder, 1);
     }
   }
 };

@@ -8,6 +8,7 @@ packages=(
   fonts-dejavu-core sox
   libxcb1-dev libxcb-cursor-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev
   libxcb-xtest0-dev libxcb-res0-dev xvfb zenity
+  dpkg-dev binutils
 )
 missing=()
 for p in "${packages[@]}"; do

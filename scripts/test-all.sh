@@ -28,7 +28,12 @@ echo "== fuzz targets (${fuzz_seconds} s each)"
 CC=clang CXX=clang++ scripts/build.sh fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
   -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCHMARKS=OFF
 shopt -s nullglob
-for f in build/fuzz/fuzzers/*.path; do
+targets=(build/fuzz/fuzzers/*.path)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no fuzz target is registered under build/fuzz/fuzzers" >&2
+  exit 1
+fi
+for f in "${targets[@]}"; do
   target=$(cat "$f")
   name=$(basename "$f" .path)
   corpus="build/fuzz/corpus/$name"

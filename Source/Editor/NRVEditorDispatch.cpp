@@ -11,8 +11,9 @@
 #include "PlatformServices.h"
 #include "TextCut.h"
 
+// The build setting that also gives the setup page's link its text.
 #ifndef QV_PRODUCT_WEB_ADDRESS
-#define QV_PRODUCT_WEB_ADDRESS "https://www.quenvale.example/reverb"
+#error "QV_PRODUCT_WEB_ADDRESS is the product's web address (a build setting)"
 #endif
 
 namespace Quenvale {

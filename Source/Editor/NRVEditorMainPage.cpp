@@ -182,9 +182,10 @@ void NRVEditor::MakeMainControls(CPreset& program, ControlBitmaps const& images)
   // Room-type picture (slot 28).
   {
     CBitmap* const pictures = images[ControlBitmaps::kRoomTypePictures];
+    constexpr int frames = MainPageLayout::kRoomTypePictureFrames;
     auto* picture = Store(m[MAINCONTROLS::kRoomTypePicture],
-                          new CMovieBitmap(CRect(318, 88, 318 + W(pictures), 88 + H(pictures) / 13), this,
-                                           kTagRoomTypePicture, 13, H(pictures) / 13, pictures, origin));
+                          new CMovieBitmap(MainPageLayout::RoomTypePictureRect(W(pictures), H(pictures)), this,
+                                           kTagRoomTypePicture, frames, H(pictures) / frames, pictures, origin));
     picture->setValue(Norm(p, kRevType));
   }
 

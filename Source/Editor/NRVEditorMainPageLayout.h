@@ -84,6 +84,15 @@ inline const ValueTextPlace kValueTexts[] = {
     {42, 174, kCrossMidHi, VSTGUI::CRect(392, 347, 437, 358)},
 };
 
+// The room-type picture: its top-left corner is fixed, and it is one frame
+// of its image (13 frames, one per room type) in size; the image's size is
+// bounded by the room between the time sliders and the displays.
+constexpr int kRoomTypePictureLeft = 318, kRoomTypePictureTop = 88, kRoomTypePictureFrames = 13;
+inline VSTGUI::CRect RoomTypePictureRect(VSTGUI::CCoord imageWidth, VSTGUI::CCoord imageHeight) {
+  return VSTGUI::CRect(kRoomTypePictureLeft, kRoomTypePictureTop, kRoomTypePictureLeft + imageWidth,
+                       kRoomTypePictureTop + imageHeight / kRoomTypePictureFrames);
+}
+
 // The value text (slot) that shows a parameter, or -1.
 inline int ValueTextSlotOf(long parameter) {
   for (ValueTextPlace const& t : kValueTexts)

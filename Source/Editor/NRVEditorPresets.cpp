@@ -11,6 +11,7 @@
 #include "CBoostPathHelper.h"
 #include "CFileSelector.h"
 #include "CMessageBox.h"
+#include "CParameterEdit.h"
 #include "CPresetOptionMenu.h"
 #include "DirectoryIterator.h"
 #include "FxpFile.h"
@@ -208,7 +209,7 @@ void NRVEditor::DoPreferenceChange(int index, void const* value, bool save) {
     }
     case Pref::kPreferenceMouseWheelEnable:
       if (Frame* editorFrame = getEditorFrame()) editorFrame->SetMouseWheelEnable(on);
-      // The parameter-entry panel takes the same switch once it joins.
+      if (parameterEdit) parameterEdit->SetMouseWheelEnable(on);
       SetSwitch(setupControls[SETUPCONTROLS::kMouseWheelSwitch], on);
       break;
     case Pref::kPreferenceLevelMeterEnable:

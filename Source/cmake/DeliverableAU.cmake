@@ -1,8 +1,10 @@
 # The Audio Unit adapter and the Audio Unit deliverable QVR_AU.
 #
 # qv_au_adapter: QVReverbAU on the Audio Unit base layer, over the effect
-# core, with its view and view factory (QVRAUCocoaView); linked into the
-# deliverable and into the adapter's own tests.
+# core, with its view and view factory (QVRAUCocoaView) and the toolkit's
+# platform on the base layer's main run loop (QVRAUToolkitPlatform, which the
+# deliverable's entry installs); linked into the deliverable and into the
+# adapter's own tests.
 #
 # QVR_AU: a loadable module laid out as a bundle folder
 #   <build>/au/QVR_AU.component/Contents/Info.plist
@@ -25,6 +27,7 @@ set(QV_AU_CLASS_SUFFIX "${_qv_au_identifier_plain}${QV_AU_VERSION_HEX}" CACHE IN
 
 add_library(qv_au_adapter STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVRAUCocoaView.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVRAUToolkitPlatform.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVReverbAU.cpp)
 target_include_directories(qv_au_adapter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/AU)
 target_link_libraries(qv_au_adapter PUBLIC qv_core qv_platform_au)

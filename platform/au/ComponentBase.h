@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AUCocoaUI.h"
+#include "AURunLoop.h"
 #include "AudioUnitTypes.h"
 
 #include <new>
@@ -51,8 +52,8 @@ inline Float32 F32Arg(const ComponentParameters* p, int i) {
 
 // The component's entry: open constructs a T for the instance and stores it
 // as the instance's storage; close deletes it; every other selector goes to
-// T::ComponentEntryDispatch; the class runtime's selector is answered
-// without an instance (AUCocoaUI.h). No exception leaves the entry: a failed
+// T::ComponentEntryDispatch; the class runtime's selector and the main run
+// loop's are answered without an instance (AUCocoaUI.h, AURunLoop.h). No exception leaves the entry: a failed
 // allocation answers memFullErr, a thrown OSStatus that status, anything
 // else -1.
 template <class T>
@@ -93,6 +94,8 @@ class ComponentEntryPoint {
         }
         case kComponentCocoaClassNamedSelect:
           return AUCocoaDispatchClassNamed(params);
+        case kComponentMainRunLoopSelect:
+          return AUDispatchMainRunLoop(params);
         case kComponentCanDoSelect:
           if (qvau_detail::ArgCount(params) < 1) return kAudio_ParamError;
           return T::CanDoSelector(SInt16(params->params[0])) ? 1 : 0;

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace authost {
 
@@ -68,7 +70,18 @@ std::unique_ptr<Component> Component::Load(const std::string& bundlePath, std::s
   if (!c->handle_) return fail(std::string("dlopen: ") + ::dlerror());
   c->entry_ = reinterpret_cast<ComponentRoutine>(::dlsym(c->handle_, entry.c_str()));
   if (!c->entry_) return fail("no entry " + entry);
+  c->runLoop_ = AUMainRunLoopFromEntry(c->entry_);
   return c;
+}
+
+void Component::runFor(double seconds) const {
+  if (!runLoop_) return;
+  const CFAbsoluteTime end = CFAbsoluteTimeGetCurrent() + seconds;
+  for (CFAbsoluteTime now = CFAbsoluteTimeGetCurrent(); now < end; now = CFAbsoluteTimeGetCurrent()) {
+    // With nothing to serve the loop answers at once; the host idles a little.
+    if (runLoop_->runInMode(kCFRunLoopDefaultMode, end - now, false) == kCFRunLoopRunFinished)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 Component::~Component() {

@@ -3,6 +3,7 @@
 // instances through the exported entry only, as a Component Manager would.
 #pragma once
 
+#include "AURunLoop.h"
 #include "AudioUnitTypes.h"
 
 #include <memory>
@@ -26,10 +27,19 @@ class Component {
   void* symbol(const char* name) const;
   const std::string& executablePath() const { return executable_; }
 
+  // The bundle's main run loop, got through its entry (null when it gives
+  // none).
+  CFRunLoopRef mainRunLoop() const { return runLoop_; }
+  // Turns the bundle's main run loop for that many seconds on the real
+  // clock, as a host's main thread does between its own events: the
+  // bundle's timers fire when due and the work handed over to it runs.
+  void runFor(double seconds) const;
+
  private:
   Component() = default;
   void* handle_ = nullptr;
   ComponentRoutine entry_ = nullptr;
+  CFRunLoopRef runLoop_ = nullptr;
   ComponentDescription description_{};
   std::string executable_;
 };

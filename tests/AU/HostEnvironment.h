@@ -28,6 +28,7 @@ struct TemporaryUserFolders {
     ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (root + "/data").c_str(), 1);
     ::setenv("HOME", (root + "/home").c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
   }
   ~TemporaryUserFolders() {
     boost::system::error_code ec;

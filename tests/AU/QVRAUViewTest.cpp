@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef QV_EDITOR_IMAGE_DIR
@@ -391,6 +392,101 @@ TEST(QVRAUView, DraggingTheWetKnobToHalfLevelSendsTheHostMinus6dB) {
   Picture picture;
   ASSERT_TRUE(Draw(view, picture));
   EXPECT_FALSE(WritePNG(picture, "au-view-wet-half.png").empty());
+  view->release();
+}
+
+// Pixels of a rectangle in which two pictures differ.
+int Differing(const Picture& a, const Picture& b, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += a.at(x, y) != b.at(x, y);
+  return n;
+}
+
+// The main page's places these tests read: the input meter (31, 29) to
+// (47, 122), the info panel and the decay slider.
+constexpr int kMeterLeft = 31, kMeterTop = 29, kMeterRight = 47, kMeterBottom = 122;
+constexpr int kInfoLeft = 275, kInfoTop = 196, kInfoRight = 385, kInfoBottom = 286;
+constexpr int kDecayLeft = 168, kDecayTop = 47, kDecayRight = 336, kDecayBottom = 61;
+
+// The host turns the bundle's main run loop on the real clock, and the
+// editor's timer runs in the view as in a VST host: the input meter shows a
+// loud block and then falls, step by step; the welcome text stays on the
+// info panel for its three seconds, the pointer notwithstanding, and leaves
+// when the pointer moves after them.
+TEST(QVRAUView, OnTheRealClockTheMetersFallAndTheWelcomeTextLeaves) {
+  ASSERT_NE(Bundle().mainRunLoop(), nullptr) << "the entry gives the bundle's main run loop";
+  Unit u;
+  ASSERT_EQ(u.initialize(44100, 512), noErr);
+  NSView* view = u.makeView();
+  ASSERT_NE(view, nullptr);
+  const CFAbsoluteTime opened = CFAbsoluteTimeGetCurrent();
+  Bundle().runFor(0.2);
+  Picture rest, welcome;
+  ASSERT_TRUE(Draw(view, rest));
+  welcome = rest;
+
+  std::vector<float> loud(512), out[2];
+  for (std::size_t i = 0; i < loud.size(); ++i) loud[i] = 0.9f * std::sin(6.2831853f * 441.f * float(i) / 44100.f);
+  ASSERT_EQ(u.render(loud, loud, 512, out[0], out[1]), noErr);
+  Bundle().runFor(0.2);
+  std::vector<int> lit;  // meter pixels away from rest, at each look
+  Picture now;
+  for (int look = 0; look < 4; ++look) {
+    ASSERT_TRUE(Draw(view, now));
+    lit.push_back(Differing(now, rest, kMeterLeft, kMeterTop, kMeterRight, kMeterBottom));
+    Bundle().runFor(0.3);  // silence: no new peaks
+  }
+  EXPECT_GT(lit[0], 200) << "the loud block shows on the input meter";
+  for (std::size_t i = 1; i < lit.size(); ++i) EXPECT_LT(lit[i], lit[i - 1]) << "the meter falls, look " << i;
+  EXPECT_FALSE(WritePNG(now, "au-view-meters-falling.png").empty());
+
+  // Within the welcome time the pointer over a control leaves the text alone.
+  view->mouseMoved(At(250, 54));
+  Bundle().runFor(0.1);
+  ASSERT_TRUE(Draw(view, now));
+  ASSERT_LT(CFAbsoluteTimeGetCurrent() - opened, 2.8) << "too slow a machine to tell";
+  EXPECT_EQ(Differing(now, welcome, kInfoLeft, kInfoTop, kInfoRight, kInfoBottom), 0);
+  Bundle().runFor(3.2 - (CFAbsoluteTimeGetCurrent() - opened));
+  view->mouseMoved(At(170, 193));  // over the room size slider
+  Bundle().runFor(0.1);
+  ASSERT_TRUE(Draw(view, now));
+  EXPECT_GT(Differing(now, welcome, kInfoLeft, kInfoTop, kInfoRight, kInfoBottom), 100)
+      << "the room size's text in place of the welcome";
+  view->release();
+}
+
+// A host parameter change on a thread other than the host's main thread
+// reaches its control in the view at the next turns of the run loop: the
+// decay slider then looks as in a view opened on that value.
+TEST(QVRAUView, AParameterChangedOnAHostThreadReachesItsControl) {
+  constexpr unsigned kDecay = 3;
+  constexpr Float32 kSeconds = 10.f;
+  Picture expected;
+  {
+    Unit reference;
+    ASSERT_EQ(reference.setParameter(kDecay, kSeconds), noErr);
+    NSView* view = reference.makeView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Draw(view, expected));
+    view->release();
+  }
+  Unit u;
+  NSView* view = u.makeView();
+  ASSERT_NE(view, nullptr);
+  Bundle().runFor(0.1);
+  Picture before, now;
+  ASSERT_TRUE(Draw(view, before));
+  ASSERT_GT(Differing(before, expected, kDecayLeft, kDecayTop, kDecayRight, kDecayBottom), 50);
+
+  OSStatus set = -1;
+  std::thread host([&] { set = u.setParameter(kDecay, kSeconds); });
+  host.join();
+  ASSERT_EQ(set, noErr);
+  Bundle().runFor(0.15);
+  ASSERT_TRUE(Draw(view, now));
+  EXPECT_EQ(Differing(now, expected, kDecayLeft, kDecayTop, kDecayRight, kDecayBottom), 0)
+      << WritePNG(now, "au-view-host-thread-decay.png");
   view->release();
 }
 

@@ -26,16 +26,24 @@ TEST(QVReverbAUConcurrency, RenderWhileTheHostEditsAndSaves) {
   std::atomic<bool> stop{false};
   std::atomic<int> blocks{0};
   std::atomic<bool> finite{true};
+  // The first failed render's answer; the audio thread stops at it.
+  std::atomic<OSStatus> renderError{noErr};
+  std::atomic<bool> audioEnded{false};
   std::thread audio([&] {
     std::vector<float> in(256, 0.f), left, right;
     in[0] = 1.f;
     while (!stop.load()) {
-      if (u.render(in, in, 256, left, right) != noErr) break;
+      const OSStatus answer = u.render(in, in, 256, left, right);
+      if (answer != noErr) {
+        renderError = answer;
+        break;
+      }
       for (float v : left) finite = finite && std::isfinite(v);
       ++blocks;
       // A block lasts 5.8 ms at this rate; the host thread gets its turns.
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    audioEnded = true;
   });
   for (int i = 0; i < 80; ++i) {
     u.setParameter(3, 0.5f + float(i % 20));
@@ -47,9 +55,12 @@ TEST(QVReverbAUConcurrency, RenderWhileTheHostEditsAndSaves) {
       CFRelease(state);
     }
   }
-  while (blocks.load() < 20) std::this_thread::yield();
+  // At least 20 blocks, unless the audio thread stopped at a failed render.
+  while (blocks.load() < 20 && !audioEnded.load()) std::this_thread::yield();
   stop = true;
   audio.join();
+  EXPECT_EQ(noErr, renderError.load());
+  EXPECT_GE(blocks.load(), 20);
   EXPECT_TRUE(finite.load());
   EXPECT_EQ(u.close(), noErr);
 }

@@ -31,19 +31,32 @@ constexpr long kBlockSizes[] = {1, 2, 31, 32, 33, 64, 333, 512, 8192};
 
 const char* LevelName(VectorLevel level) { return level == VectorLevel::kAVX2 ? "AVX2" : "SSE2"; }
 
+// Forces a vector level for its scope; the processor's own level again when
+// the scope ends, however the body ended.
+class ForcedLevel {
+ public:
+  explicit ForcedLevel(VectorLevel level) { QVDSP::ForceVectorLevelForTesting(level); }
+  ~ForcedLevel() { QVDSP::ClearVectorLevelForTesting(); }
+  ForcedLevel(const ForcedLevel&) = delete;
+  ForcedLevel& operator=(const ForcedLevel&) = delete;
+};
+
 // Runs `body` once per vector level this processor has, that level forced.
+// A level the processor lacks is not tested here: the test reports a skip
+// (after the levels it has ran, whose failures still count).
 template <typename Body>
 void ForEachLevel(Body&& body) {
+  const char* untested = nullptr;
   for (VectorLevel level : {VectorLevel::kSSE2, VectorLevel::kAVX2}) {
     if (static_cast<int>(level) > static_cast<int>(QVDSP::ProcessorVectorLevel())) {
-      std::printf("this processor has no %s: that level is not tested here\n", LevelName(level));
+      untested = LevelName(level);
       continue;
     }
-    QVDSP::ForceVectorLevelForTesting(level);
+    ForcedLevel forced(level);
     SCOPED_TRACE(LevelName(level));
     body(level);
-    QVDSP::ClearVectorLevelForTesting();
   }
+  if (untested) GTEST_SKIP() << "this processor has no " << untested << ": that level is not tested here";
 }
 
 // Index of the first element whose bits differ, or -1.
@@ -62,7 +75,11 @@ void ExpectSameBits(const std::vector<T>& a, const std::vector<T>& b, const std:
 }
 
 template <typename T>
-class FastPathExact : public ::testing::Test {};
+class FastPathExact : public ::testing::Test {
+ protected:
+  // No forced level outlives its test.
+  void TearDown() override { EXPECT_EQ(QVDSP::ProcessorVectorLevel(), QVDSP::ActiveVectorLevel()); }
+};
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(FastPathExact, SampleTypes);
 

@@ -2,6 +2,7 @@
 // are read as an XML property list (which must write and read back equal)
 // and restored into a small effect unit; they are also tried as the unit's
 // binary parameter block inside an otherwise valid class-info dictionary.
+// Each restore's answer is checked against what the unit saves afterwards.
 #include "AUEffectBase.h"
 #include "FuzzAUInstance.h"
 
@@ -33,6 +34,26 @@ void WriteSeed(const char* dir, const char* name, const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
+}
+
+// Restores state into the unit and checks the answer against what the unit
+// then saves: a refused state changes nothing; an accepted one leaves a state
+// that restores again and saves the same.
+void RestoreAndCheck(Unit& unit, CFPropertyListRef state) {
+  CFPropertyListRef before = unit.Save();
+  OSStatus const answer = unit.Restore(state);
+  CFPropertyListRef after = unit.Save();
+  if (!before || !after) std::abort();
+  if (answer != noErr) {
+    if (!CFEqual(before, after)) std::abort();  // refused, yet changed
+  } else {
+    if (unit.Restore(after) != noErr) std::abort();  // its own saved state refused
+    CFPropertyListRef again = unit.Save();
+    if (!again || !CFEqual(after, again)) std::abort();
+    CFRelease(again);
+  }
+  CFRelease(after);
+  CFRelease(before);
 }
 
 }  // namespace
@@ -70,14 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!back || !CFEqual(plist, back)) std::abort();  // what is read is written back the same
     CFRelease(back);
     CFRelease(again);
-    unit.Restore(plist);
+    RestoreAndCheck(unit, plist);
     CFRelease(plist);
   }
   // The bytes as the parameter block of a state that is otherwise right.
   CFPropertyListRef good = unit.Save();
   CFMutableDictionaryRef state = CFDictionaryCreateMutableCopy(nullptr, 0, good);
   CFDictionarySetValue(state, CFSTR("data"), bytes);
-  unit.Restore(state);
+  RestoreAndCheck(unit, state);
   CFRelease(state);
   CFRelease(good);
   CFRelease(bytes);

@@ -1,6 +1,7 @@
-// The preset-file road on arbitrary file contents: the validity test, the
-// reader and a user load through the exchange channel. A load that fails
-// must leave every program as it was.
+// The preset-file road on arbitrary file contents: the validity test (its
+// answer checked against its rule applied to the bytes), the reader and a
+// user load through the exchange channel. A load that fails must leave every
+// program as it was.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +32,19 @@ std::string Header(uint32_t id, int32_t chunkSize) {
   return s;
 }
 
+// What IsValidFxp must answer for these bytes, worked out here from its
+// rule: the text that follows the first '>' among the first 256 bytes (or
+// the 256th byte when there is none), up to the next '>' and at most 255
+// bytes long, names "QuenvaleReverb".
+bool LooksLikeOurPreset(std::string const& bytes) {
+  std::string const head = bytes.substr(0, 256);
+  std::size_t const close = head.find('>');
+  std::size_t const start = close == std::string::npos ? head.size() : close + 1;
+  if (start >= bytes.size()) return false;
+  std::string const tag = bytes.substr(start, 255).substr(0, bytes.substr(start, 255).find('>'));
+  return tag.find("QuenvaleReverb") != std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -57,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     std::ofstream out(gFile.string(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<char const*>(data), std::streamsize(size));
   }
-  (void)Quenvale::Persistence::IsValidFxp(gFile);
+  std::string const bytes(reinterpret_cast<char const*>(data), size);
+  if (Quenvale::Persistence::IsValidFxp(gFile) != LooksLikeOurPreset(bytes)) std::abort();
   std::vector<char> chunk;
   Quenvale::Persistence::EFxpReadResult const read = Quenvale::Persistence::ReadFxpChunk(gFile, &chunk);
   if (read == Quenvale::Persistence::kFxpReadOK && chunk.size() + 60 > size) std::abort();  // beyond the file

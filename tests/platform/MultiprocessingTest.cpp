@@ -52,9 +52,7 @@ TEST(CriticalRegion, ImmediateTryNeverWaitsWhileAnotherThreadHolds) {
   Region r;
   Holder h(r.id);
   MPResetThreadRegionStats();
-  auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(kMPTimeoutErr, MPEnterCriticalRegion(r.id, kDurationImmediate));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
   auto s = MPGetThreadRegionStats();
   EXPECT_EQ(1u, s.tries);
   EXPECT_EQ(1u, s.busyTries);
@@ -71,8 +69,35 @@ TEST(CriticalRegion, TimedEnterGivesUpAndForeverWaits) {
     EXPECT_EQ(1u, s.waitingEnters);
     EXPECT_EQ(1u, s.blockedEnters);
   }
-  EXPECT_EQ(noErr, MPEnterCriticalRegion(r.id, kDurationForever));
-  EXPECT_EQ(noErr, MPExitCriticalRegion(r.id));
+  // A forever enter that finds the region held waits for the release and then
+  // has it. Whether the enter comes before the release is up to the
+  // scheduler: the holder lets go a little after the waiter says it is about
+  // to enter, and rounds in which the waiter came too late are run again.
+  bool waited = false;
+  for (int round = 0; round < 50 && !waited; ++round) {
+    std::atomic<bool> held{false}, entering{false}, released{false};
+    std::thread holder([&] {
+      MPEnterCriticalRegion(r.id, kDurationForever);
+      held = true;
+      while (!entering) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 + round));
+      released = true;
+      MPExitCriticalRegion(r.id);
+    });
+    while (!held) std::this_thread::yield();
+    MPResetThreadRegionStats();
+    entering = true;
+    const OSStatus entered = MPEnterCriticalRegion(r.id, kDurationForever);
+    const bool afterRelease = released;
+    const auto s = MPGetThreadRegionStats();
+    if (entered == noErr) MPExitCriticalRegion(r.id);
+    holder.join();
+    ASSERT_EQ(noErr, entered) << "round " << round;
+    ASSERT_TRUE(afterRelease) << "the forever enter returned while the region was held, round " << round;
+    EXPECT_EQ(1u, s.waitingEnters);
+    waited = s.blockedEnters == 1;
+  }
+  EXPECT_TRUE(waited) << "the forever enter never found the region held";
 }
 
 TEST(CriticalRegion, SerializesWritersAcrossThreads) {

@@ -31,7 +31,8 @@ inline void RemoveFolder(const std::string& folder) {
 }
 
 // Points XDG_CONFIG_HOME, XDG_DATA_DIRS (the data folders joined by ':') and
-// HOME at the given folders, making them first.
+// HOME at the given folders, making them first; XDG_DATA_HOME is unset, so
+// the user's data folder is HOME/.local/share.
 inline void UseUserFolders(const std::string& config, const std::vector<std::string>& data, const std::string& home) {
   std::string dataDirs;
   for (const std::string& d : data) {
@@ -42,6 +43,7 @@ inline void UseUserFolders(const std::string& config, const std::vector<std::str
   std::filesystem::create_directories(home);
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::setenv("XDG_DATA_DIRS", dataDirs.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");  // the user's data folder is then HOME/.local/share
   ::setenv("HOME", home.c_str(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,40 @@ TEST_F(QvrHost, IndexedParametersTakeTheNamesOfTheirSettings) {
                                            folders_.path() + "/x.fxp"});
   EXPECT_EQ(1, refused.status);
   EXPECT_NE(std::string::npos, refused.output.find("cannot set parameter 'Rev Type' to 'nowhere'")) << refused.output;
+}
+
+// Every program becomes one preset file named after it; programs that share
+// a name carry their number. Each file holds its program exactly: loaded
+// back, it gives the chunk the program itself gives.
+TEST_F(QvrHost, EveryProgramIsSavedAsAPresetNamedAfterIt) {
+  const std::string folder = folders_.path() + "/programs";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const ToolRun saved = Tool(moduleFolder_, {"--plugin", moduleName_, "--save-programs", folder});
+  ASSERT_EQ(0, saved.status) << saved.output;
+  // The ten built-in programs are all "Init Programm".
+  std::vector<std::string> expected;
+  for (int p = 1; p <= 10; ++p)
+    expected.push_back(folder + "/Init Programm " + (p < 10 ? "0" : "") + std::to_string(p) + ".fxp");
+  std::string listed;
+  for (const std::string& file : expected) listed += file + "\n";
+  EXPECT_EQ(listed, saved.output);
+  for (int p = 0; p < 10; ++p) {
+    SCOPED_TRACE(expected[size_t(p)]);
+    ASSERT_TRUE(Quenvale::Persistence::IsValidFxp(expected[size_t(p)]));
+    const std::string program = folders_.path() + "/program.fxp", loaded = folders_.path() + "/loaded.fxp";
+    ASSERT_EQ(0, Tool(moduleFolder_, {"--plugin", moduleName_, "--program", std::to_string(p), "--save-preset",
+                                      program}).status);
+    ASSERT_EQ(0, Tool(moduleFolder_, {"--plugin", moduleName_, "--preset", expected[size_t(p)], "--save-preset",
+                                      loaded}).status);
+    EXPECT_EQ(ChunkText(program), ChunkText(expected[size_t(p)]));
+    EXPECT_EQ(ChunkText(program), ChunkText(loaded));
+  }
+  const ToolRun mixed = Tool(moduleFolder_, {"--plugin", moduleName_, "--program", "2", "--save-programs", folder});
+  EXPECT_EQ(2, mixed.status) << "--save-programs saves the programs as they are built";
+  const ToolRun nowhere =
+      Tool(moduleFolder_, {"--plugin", moduleName_, "--save-programs", folders_.path() + "/missing"});
+  EXPECT_EQ(1, nowhere.status);
+  EXPECT_NE(std::string::npos, nowhere.output.find("cannot be created")) << nowhere.output;
 }
 
 }  // namespace

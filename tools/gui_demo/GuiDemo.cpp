@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   if (!config) return 1;
   setenv("XDG_CONFIG_HOME", config, 1);
   setenv("XDG_DATA_DIRS", config, 1);
+  setenv("XDG_DATA_HOME", config, 1);
 
   int result = 1;
   {

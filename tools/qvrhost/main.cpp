@@ -3,6 +3,7 @@
 //   qvrhost --plugin QVR_VST.so [options] IN.wav OUT.wav
 //   qvrhost --plugin QVR_VST.so --list
 //   qvrhost --plugin QVR_VST.so [options] --save-preset OUT.fxp
+//   qvrhost --plugin QVR_VST.so --save-programs FOLDER
 //
 // Options:
 //   --block N            host block size (default 512)
@@ -10,6 +11,9 @@
 //   --preset FILE.fxp    load a preset file into the current program (after --program),
 //                        handing its chunk to the plug-in as a host loads a program file
 //   --save-preset FILE   save the current program (after every other option) as an .fxp
+//   --save-programs DIR  save every program as DIR/NAME.fxp, NAME the program's name (programs
+//                        that share a name get their number after it, "Init Programm 01");
+//                        the files are listed on the standard output
 //   --param NAME=TEXT    set a parameter from its display text (name or index); a text the
 //                        plug-in's parser refuses is looked up among the parameter's own
 //                        display texts, so indexed parameters take their names
@@ -19,6 +23,7 @@
 //   --quiet              no progress line
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +43,7 @@ struct Options {
   std::string output;
   std::string preset;
   std::string savePreset;
+  std::string savePrograms;
   int block = 512;
   int program = -1;
   double tail = 2.0;
@@ -54,6 +60,7 @@ int usage(const char* why) {
                "               [--norm NAME=VALUE]... [--tail SECONDS] [--quiet] IN.wav OUT.wav\n"
                "               [--preset FILE.fxp] [--save-preset FILE.fxp]\n"
                "       qvrhost --plugin PLUGIN.so --list\n"
+               "       qvrhost --plugin PLUGIN.so --save-programs FOLDER\n"
                "PLUGIN.so is a file path (a bare name is a file in the current folder).\n"
                "--param takes the parameter's display text; for \"Rev Type\" and \"Quality\" the\n"
                "names of their settings (\"Rev Type=slap back\", \"Quality=ultra\").\n");
@@ -104,6 +111,8 @@ bool parse(int argc, char** argv, Options* o, const char** why) {
       o->preset = v;
     } else if (a == "--save-preset" && value(&v)) {
       o->savePreset = v;
+    } else if (a == "--save-programs" && value(&v)) {
+      o->savePrograms = v;
     } else if (a == "--list") {
       o->list = true;
     } else if (a == "--quiet") {
@@ -116,6 +125,12 @@ bool parse(int argc, char** argv, Options* o, const char** why) {
   }
   if (o->plugin.empty()) return *why = "--plugin is required", false;
   if (o->list) return files.empty() ? true : (*why = "--list takes no files", false);
+  if (!o->savePrograms.empty()) {
+    if (!files.empty() || o->program >= 0 || !o->preset.empty() || !o->savePreset.empty() || !o->texts.empty() ||
+        !o->norms.empty())
+      return *why = "--save-programs takes no files and no program, preset or parameter options", false;
+    return true;
+  }
   if (files.empty() && !o->savePreset.empty()) return true;  // save only, no rendering
   if (files.size() != 2) return *why = "an input and an output file are required", false;
   o->input = files[0];
@@ -219,6 +234,44 @@ bool savePreset(qvhost::VstPlugin& plugin, const std::string& file) {
     case kFxpWriteIncomplete: std::fprintf(stderr, "qvrhost: %s could not be written completely\n", file.c_str()); break;
   }
   return false;
+}
+
+// A program name made fit for a file name: '/' and control characters
+// become '_', as does a leading '.'; an empty name is "Program".
+std::string fileNameOf(const std::string& programName) {
+  std::string name;
+  for (unsigned char c : programName) name += (c == '/' || c < 0x20 || c == 0x7f) ? '_' : char(c);
+  if (name.empty()) name = "Program";
+  if (name[0] == '.') name[0] = '_';
+  return name;
+}
+
+// Every program, in order, saved with the plug-in's own chunk as
+// FOLDER/NAME.fxp; programs whose names meet another's carry their number
+// (from 1, as wide as the largest) after the name, so no file replaces
+// another.
+bool savePrograms(qvhost::VstPlugin& plugin, const std::string& folder) {
+  const int count = plugin.effect()->numPrograms;
+  std::vector<std::string> names;
+  for (int p = 0; p < count; ++p) {
+    char name[256] = {};
+    plugin.dispatch(effGetProgramNameIndexed, p, 0, name);
+    name[sizeof name - 1] = 0;
+    names.push_back(fileNameOf(name));
+  }
+  const int width = int(std::to_string(count).size());
+  for (int p = 0; p < count; ++p) {
+    std::string stem = names[p];
+    if (std::count(names.begin(), names.end(), names[p]) > 1) {
+      std::string number = std::to_string(p + 1);
+      stem += " " + std::string(size_t(width) - number.size(), '0') + number;
+    }
+    plugin.dispatch(effSetProgram, 0, p);
+    const std::string file = folder + "/" + stem + Quenvale::Persistence::PresetExtensionDos;
+    if (!savePreset(plugin, file)) return false;
+    std::printf("%s\n", file.c_str());
+  }
+  return true;
 }
 
 bool applyParams(qvhost::VstPlugin& plugin, const Options& o) {
@@ -327,6 +380,7 @@ int main(int argc, char** argv) {
     listParams(plugin);
     return 0;
   }
+  if (!o.savePrograms.empty()) return savePrograms(plugin, o.savePrograms) ? 0 : 1;
   if (!applyParams(plugin, o)) return 1;
   if (!o.savePreset.empty() && !savePreset(plugin, o.savePreset)) return 1;
   if (o.input.empty()) return 0;

@@ -3,10 +3,13 @@
 // the code that draws a single one.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ImageIds.h"
 #include "Images.h"
+#include "ParameterNames.h"
 
 namespace imagegen {
 
@@ -293,10 +296,21 @@ void Radio(Canvas& c) {
   });
 }
 
-void Link(Canvas& c) {
+// The product's web address as the link shows it, in the legend size, or
+// in the smallest size when it is too long for that; an address too long for
+// either stops the build.
+void Link(Canvas& c, const std::string& address) {
+  const std::string text = LinkText(address);
+  double size = type::kLegendSize;
+  if (c.textWidth(text, size, type::kRegular) > c.width() - 2) size = type::kSmallSize;
+  if (text.empty() || c.textWidth(text, size, type::kRegular) > c.width() - 2) {
+    std::fprintf(stderr, "imagegen: the web address \"%s\" does not fit the setup page's link (%d pixels)\n",
+                 address.c_str(), c.width() - 2);
+    std::exit(1);
+  }
   TwoFrames(c, 13, [&](Canvas& k, bool highlighted) {
     const Colour ink = highlighted ? kAccentDark : Rgb(70, 63, 56);
-    const double w = k.text(1, 10, "www.quenvale.com", 10, type::kRegular, ink);
+    const double w = k.text(1, 10, text, size, type::kRegular, ink);
     if (highlighted) k.line(1, 11.5, 1 + w, 11.5, ink, 1);
   });
 }
@@ -329,9 +343,26 @@ const RoomShape kRooms[size::kRoomTypes] = {
     {0.60, 0.80, 0, 0, 4, false, true},    // resonate
 };
 
-void RoomPicture(Canvas& c, int index) {
+// Each frame: the floor plan above, the room type's name below it in the
+// page's label font.
+constexpr double kRoomNameBand = 15;
+
+void RoomName(Canvas& c, const std::string& name) {
   const double W = size::kRoomPictureW, H = size::kRoomPictureH;
-  c.fillRoundedGradient(0, 0, W, H, 2, Rgb(40, 36, 32), Rgb(30, 27, 24));
+  cairo_rectangle(c.cr(), 1, H - kRoomNameBand, W - 2, kRoomNameBand - 1);
+  c.source(Rgb(24, 21, 19));
+  cairo_fill(c.cr());
+  c.line(1, H - kRoomNameBand + 0.5, W - 1, H - kRoomNameBand + 0.5, kPanelEdge);
+  // The legend size, or the small one for a name that would come near the edges.
+  double size = type::kLegendSize;
+  if (c.textWidth(name, size, type::kBold, type::kLabelTracking) > W - 10) size = type::kSmallSize;
+  DrawLabel(c, W / 2, H - 4, name, kCentre, size);
+}
+
+void RoomPicture(Canvas& c, int index) {
+  const double W = size::kRoomPictureW, H = size::kRoomPictureH - kRoomNameBand;
+  c.fillRoundedGradient(0, 0, W, size::kRoomPictureH, 2, Rgb(40, 36, 32), Rgb(30, 27, 24));
+  RoomName(c, g_ReverbTypeNames[index]);
   const RoomShape& r = kRooms[index];
   const double rw = r.w * (W - 6), rh = r.h * (H - 6);
   const double x0 = (W - rw) / 2, y0 = (H - rh) / 2;
@@ -502,7 +533,15 @@ void DrawKnobBody(Canvas& c, double cx, double cy, double size, bool enabled) {
   }
 }
 
-std::vector<Image> AllImages() {
+std::string LinkText(const std::string& address) {
+  std::string text = address;
+  const std::size_t scheme = text.find("://");
+  if (scheme != std::string::npos) text.erase(0, scheme + 3);
+  if (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::vector<Image> AllImages(const std::string& webAddress) {
   using namespace size;
   std::vector<Image> all;
   auto add = [&](int id, int w, int h, std::function<void(Canvas&)> draw) { all.push_back({id, w, h, draw}); };
@@ -549,7 +588,7 @@ std::vector<Image> AllImages() {
   add(ids::kUserFolderButton, 28, 48, FolderButton);
   add(ids::kOnOffSwitch, 19, 36, Switch);
   add(ids::kRadioButton, 13, 26, Radio);
-  add(ids::kLinkImage, 147, 26, Link);
+  add(ids::kLinkImage, 147, 26, [webAddress](Canvas& c) { Link(c, webAddress); });
   return all;
 }
 

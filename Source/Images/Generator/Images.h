@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Canvas.h"
@@ -14,6 +15,10 @@ constexpr double kMeterWellBottom = 89;
 constexpr double kMeterWellHeight = 84;
 
 void DrawKnobBody(Canvas& c, double cx, double cy, double size, bool enabled = true);
+// A text in the page's label font (the names printed beside the controls);
+// answers its width.
+double DrawLabel(Canvas& c, double x, double baseline, const std::string& s, Align align = kCentre,
+                 double size = type::kLegendSize);
 void DrawMainBackground(Canvas& c);
 void DrawSetupBackground(Canvas& c);
 
@@ -24,7 +29,11 @@ struct Image {
   std::function<void(Canvas&)> draw;
 };
 
-// Every image, in identifier order.
-std::vector<Image> AllImages();
+// Every image; the setup page's link shows the product's web address.
+std::vector<Image> AllImages(const std::string& webAddress);
+
+// What the link shows of the web address: the address without its scheme
+// ("https://") and without a trailing slash.
+std::string LinkText(const std::string& address);
 
 }  // namespace imagegen

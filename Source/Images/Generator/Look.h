@@ -69,6 +69,8 @@ constexpr double kTitleSize = 11;
 constexpr double kLegendSize = 10;
 constexpr double kSmallSize = 9;  // nothing smaller
 constexpr double kBrandSize = 14;
+// The labels printed beside the controls: bold, a little spaced.
+constexpr double kLabelTracking = 0.6;
 }  // namespace type
 
 // Sizes of the images whose size the layout leaves to them.
@@ -82,7 +84,9 @@ constexpr int kMeterW = 16, kMeterFrameH = 93, kMeterFrames = 73;
 constexpr int kKnobHandle = 7;
 constexpr int kCrossoverHandleW = 11, kCrossoverHandleH = 13;
 constexpr int kCutHandleW = 11, kCutHandleH = 12;
-constexpr int kRoomPictureW = 40, kRoomPictureH = 56, kRoomTypes = 13;
+// The room-type picture at (318, 88): it may reach right to 385 (the room-type
+// buttons' right edge) and down to 148 (its frame clears them at 152).
+constexpr int kRoomPictureW = 67, kRoomPictureH = 60, kRoomTypes = 13;
 constexpr int kPresetStepW = 18, kPresetStepH = 18;
 constexpr int kQuickSaveW = 18, kQuickSaveH = 14;
 constexpr int kRollOffW = 22, kRollOffH = 12;

@@ -9,6 +9,10 @@ namespace imagegen {
 
 using namespace palette;
 
+double DrawLabel(Canvas& c, double x, double baseline, const std::string& s, Align align, double size) {
+  return c.text(x, baseline, s, size, type::kBold, kLegend, align, type::kLabelTracking);
+}
+
 namespace {
 
 struct Box {
@@ -48,7 +52,7 @@ void Title(Canvas& c, double x, double baseline, std::string const& s, Align ali
 
 void Name(Canvas& c, double x, double baseline, std::string const& s, Align align = kCentre,
           double size = type::kLegendSize) {
-  c.text(x, baseline, s, size, type::kBold, kLegend, align, 0.6);
+  DrawLabel(c, x, baseline, s, align, size);
 }
 
 // A read-out field: the controls that draw the page behind their text find

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -80,9 +81,13 @@ TEST_F(ChunkConcurrencyTest, ChunksExchangeAudioAndParametersTogether) {
       ReflectionStruct list;
       list.count = 0;
       EXPECT_TRUE(effect->ExchangeData(kExchangeGetReflections, &list, 328));
-      float freq[2];
+      // Whatever the other threads do, the pair is written, low cut first,
+      // each within its parameter's range (Lo Cut 20 to 10000 Hz, Hi Cut 200
+      // to 20000 Hz).
+      float freq[2] = {std::nanf(""), std::nanf("")};
       EXPECT_TRUE(effect->ExchangeData(kExchangeGetPostEQFreq, freq, 8));
-      EXPECT_LE(freq[0], freq[1] + 1e6f);
+      EXPECT_TRUE(freq[0] >= 20.f && freq[0] <= 10000.f) << "low cut " << freq[0];
+      EXPECT_TRUE(freq[1] >= 200.f && freq[1] <= 20000.f) << "high cut " << freq[1];
       std::string name = "Editor " + std::to_string(i);
       effect->ExchangeData(kExchangeSetProgramName, &name, 8);
     }

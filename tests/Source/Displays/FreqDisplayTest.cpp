@@ -418,11 +418,12 @@ TEST_F(FreqDisplayTest, CommandClickRestoresAllFiveDefaultsInOneChange) {
   const std::vector<std::string> expected = {"begin 12", "begin 11", "begin 10", "begin 13", "begin 14", "changed 146",
                                              "end 12",   "end 11",   "end 10",   "end 13",   "end 14"};
   EXPECT_EQ(expected, log.lines);
-  EXPECT_FLOAT_EQ(d->TranslateRatioToNorm(1.f), d->getValueIndexed(0));
-  EXPECT_FLOAT_EQ(d->TranslateRatioToNorm(1.f), d->getValueIndexed(1));
+  // The ratio curve puts 1 at half its width.
+  EXPECT_FLOAT_EQ(0.5f, d->getValueIndexed(0));
+  EXPECT_FLOAT_EQ(0.5f, d->getValueIndexed(1));
   EXPECT_FLOAT_EQ(d->TranslateRatioToNorm(0.6f), d->getValueIndexed(2));
-  EXPECT_FLOAT_EQ(d->TranslateFreqToNormDispCoord(800.f), d->getValueIndexed(3));
-  EXPECT_FLOAT_EQ(d->TranslateFreqToNormDispCoord(4000.f), d->getValueIndexed(4));
+  EXPECT_FLOAT_EQ(float(AxisNorm(800)), d->getValueIndexed(3));
+  EXPECT_FLOAT_EQ(float(AxisNorm(4000)), d->getValueIndexed(4));
 }
 
 TEST_F(FreqDisplayTest, PressesThatAreNotALeftPressAreNotTaken) {
@@ -450,7 +451,7 @@ TEST_F(FreqDisplayTest, BoundsCloserThanTheGapNeverLetTheCrossoversMeet) {
   for (int dx = 10; dx <= 300; dx += 10) {
     surface->mouseMoved(press + CPoint(dx, 0), kLButton);
     EXPECT_GE(d->getValueIndexed(4) - d->getValueIndexed(3), 0.1f - 1e-5f) << dx;
-    EXPECT_LE(d->getValueIndexed(4), d->TranslateFreqToNormDispCoord(16000.f));
+    EXPECT_LE(d->getValueIndexed(4), float(AxisNorm(16000)) + 1e-6f);
   }
   surface->mouseUp(press);
 }
@@ -489,7 +490,7 @@ TEST_F(FreqDisplayTest, ACopyHasItsOwnValuesAndCurve) {
   EXPECT_TRUE(copy->isTypeOf("CMultiControlEx"));
   d->SetRatio(3.f, 3.f, 3.f);
   setCuts(d, {false, 20, false, 12000});
-  EXPECT_FLOAT_EQ(d->TranslateRatioToNorm(1.f), copy->getValueIndexed(1));
+  EXPECT_FLOAT_EQ(0.5f, copy->getValueIndexed(1));  // ratio 1
   EXPECT_GT(copy->GetCurvePoints()[0].y, 46);
   EXPECT_EQ(46, d->GetCurvePoints()[0].y);
   copy->forget();

@@ -310,9 +310,9 @@ TEST_F(ReverbDisplayTest, DraggingUpLengthensTheDecayOnTheTimeAxisUpToTheEffect)
   // The decay stays within its bounds (0.2 .. 45.2 s).
   surface->mouseDown(press);
   surface->mouseMoved(press + CPoint(0, 5000), kLButton);
-  EXPECT_FLOAT_EQ(d->TranslateTimeToNorm(0.2f), d->getValueIndexed(0));
+  EXPECT_FLOAT_EQ(float(AxisNorm(0.2)), d->getValueIndexed(0));
   surface->mouseMoved(press + CPoint(0, -5000), kLButton);
-  EXPECT_FLOAT_EQ(d->TranslateTimeToNorm(45.2f), d->getValueIndexed(0));
+  EXPECT_FLOAT_EQ(float(AxisNorm(45.2)), d->getValueIndexed(0));
   surface->mouseUp(press);
   connect(nullptr);
 }
@@ -324,7 +324,7 @@ TEST_F(ReverbDisplayTest, CommandClickRestoresTheDecayInOneGesture) {
   EXPECT_EQ(kMouseDownEventHandledButDontNeedMovedOrUpEvents, surface->mouseDown(CPoint(100, 50), kLButton | kControl));
   surface->mouseUp(CPoint(100, 50), kLButton | kControl);
   EXPECT_EQ(std::vector<std::string>({"begin 3", "changed 147", "end 3"}), log.lines);
-  EXPECT_FLOAT_EQ(d->TranslateTimeToNorm(1.8f), d->getValueIndexed(0));
+  EXPECT_FLOAT_EQ(float(AxisNorm(1.8)), d->getValueIndexed(0));
   // A right press is not taken; nor a move with the button held that no press began.
   log.lines.clear();
   EXPECT_EQ(kMouseEventNotHandled, surface->mouseDown(CPoint(100, 50), kRButton));

@@ -15,6 +15,7 @@
 #include "CHorizontalSliderEx.h"
 #include "CKnobEx.h"
 #include "CMultiHandleFader.h"
+#include "CPreference.h"
 #include "CWheel.h"
 #include "EffectTestSupport.h"
 #include "HeadlessPlatform.h"
@@ -308,6 +309,55 @@ TEST_F(ParameterEdit, WithTheWheelSwitchedOffTheScrollWheelDoesNothing) {
   EXPECT_FALSE(panelSurface->wheel(CPoint(191, 90), 1.f)) << "not handled";
   EXPECT_EQ(program().GetNormalized(kDecay), before);
   EXPECT_TRUE(reportedIndexes().empty());
+}
+
+// The setup page's wheel switch reaches the open panel: at opening, when
+// this window's switch is clicked, and when another window's switch changes
+// the preference.
+TEST_F(ParameterEdit, FollowsTheWheelSwitchAtOpeningAndOnEveryChange) {
+  namespace P = Quenvale::Persistence;
+  auto setWheel = [](int on) { P::CPreference::Instance().SetPreference(P::kPreferenceMouseWheelEnable, &on); };
+  // One scroll over the panel's middle wheel; answers whether the value moved.
+  auto scrollMoves = [&] {
+    const float before = program().GetNormalized(kDecay);
+    panelSurface->wheel(CPoint(191, 90), 1.f);
+    return program().GetNormalized(kDecay) != before;
+  };
+  setWheel(0);
+  openEditor();
+  openFor(kDecay);
+  EXPECT_FALSE(panel->GetMouseWheelEnable());
+  EXPECT_FALSE(scrollMoves());
+
+  // This window's switch, clicked on its setup page (switch at 411, 198, 430, 216).
+  editorSurface->mouseDown(CPoint(694, 13));
+  editorSurface->mouseUp(CPoint(694, 13));
+  ASSERT_EQ(editor->getCurrentPage(), kPageSetup);
+  editorSurface->mouseDown(CPoint(420, 207));
+  editorSurface->mouseUp(CPoint(420, 207));
+  EXPECT_TRUE(panel->GetMouseWheelEnable());
+  EXPECT_TRUE(scrollMoves());
+  editorSurface->mouseDown(CPoint(420, 207));
+  editorSurface->mouseUp(CPoint(420, 207));
+  EXPECT_FALSE(panel->GetMouseWheelEnable());
+  EXPECT_FALSE(scrollMoves());
+
+  // Another instance's window turns it on: this panel follows the notification.
+  {
+    NRV_vst otherEffect(&Host::callback);
+    int otherWindow = 0;
+    ASSERT_EQ(otherEffect.dispatcher(effEditOpen, 0, 0, &otherWindow, 0.f), 1);
+    auto* other = dynamic_cast<NRVEditor*>(otherEffect.getEditor());
+    ASSERT_NE(other, nullptr);
+    CControl* otherSwitch = other->getSetupControls()[SETUPCONTROLS::kMouseWheelSwitch];
+    ASSERT_NE(otherSwitch, nullptr);
+    otherSwitch->setValue(1.f);
+    other->valueChanged(otherSwitch);
+    EXPECT_TRUE(panel->GetMouseWheelEnable());
+    EXPECT_TRUE(scrollMoves());
+    otherEffect.dispatcher(effEditClose, 0, 0, nullptr, 0.f);
+  }
+  setWheel(1);
 }
 
 TEST_F(ParameterEdit, ButtonsSetMaximumMinimumAndDefault) {

@@ -207,15 +207,30 @@ TEST(EffectStress, AudioNeverWaitsAllocatesOrBreaksWhileEverythingElseChanges) {
   EXPECT_EQ(0u, waitsOnEffect) << "the audio thread waited for one of the effect's regions";
   EXPECT_EQ(0u, waitsOnTried) << "the audio thread waited for a region it otherwise only tries";
 
-  // The effect still works afterwards.
+  // The effect still works afterwards: with a fresh effect's settings and the
+  // dry signal off, an impulse comes out as a reverb tail, not as silence nor
+  // as the impulse passed through.
+  {
+    NRV_vst fresh(&fxtest::Host::callback);
+    for (VstInt32 tag = 0; tag < 24; ++tag) effect->setParameter(tag, fresh.getParameter(tag));
+  }
+  effect->setParameter(kDryLevelEnable, 0.f);
   effect->setParameterSelf(kBitDepth, 0.f);
   effect->resume();
   std::vector<float> l(256, 0.f), r(256, 0.f), ol(256), orr(256);
   l[0] = r[0] = 1.f;
   float* in[2] = {l.data(), r.data()};
   float* out[2] = {ol.data(), orr.data()};
-  effect->processReplacing(in, out, 256);
-  for (float x : ol) ASSERT_TRUE(std::isfinite(x));
+  double tail = 0;  // energy of both channels after the impulse's own sample
+  for (int block = 0; block < 40; ++block) {
+    effect->processReplacing(in, out, 256);
+    for (std::size_t i = 0; i < 256; ++i) {
+      ASSERT_TRUE(std::isfinite(ol[i]) && std::isfinite(orr[i])) << "block " << block << " sample " << i;
+      if (block > 0 || i > 0) tail += double(ol[i]) * ol[i] + double(orr[i]) * orr[i];
+    }
+    l[0] = r[0] = 0.f;
+  }
+  EXPECT_GT(tail, 1e-3) << "the reverb is silent after the stress";
 }
 
 }  // namespace

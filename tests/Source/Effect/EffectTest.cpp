@@ -95,6 +95,7 @@ TEST_F(EffectTest, EditIdleStopsAtTheEffectWhileOtherEditorOpcodesReachTheEditor
   EXPECT_EQ(0, effect_->dispatcher(effEditIdle, 0, 0, nullptr, 0.f));
   EXPECT_EQ(0, editor_->idles);
   EXPECT_EQ(1, effect_->dispatcher(effEditClose, 0, 0, nullptr, 0.f));
+  EXPECT_EQ(1, editor_->closes);
 }
 
 TEST_F(EffectTest, DeletesItsEditorOnceAndAnEarlierOneWhenAnotherIsAttached) {
@@ -615,6 +616,11 @@ TEST(EffectConstruction, StartsWithProgramZeroAndNoEngine) {
   effect.setParameter(kDecay, 0.7f);
   effect.setProgramName(std::string("x"));
   EXPECT_EQ(0.7f, effect.getParameter(kDecay));
+  // Still no engine: the editor's first engine query has to make one.
+  effect.SetEngineFactory(Factory::table());
+  float cuts[2];
+  EXPECT_TRUE(effect.ExchangeData(kExchangeGetPostEQFreq, cuts, 8));
+  EXPECT_EQ(1, Factory::get().created);
 }
 
 }  // namespace

@@ -212,6 +212,10 @@ class RecordingEditor : public AEffEditor, public Quenvale::NRV_Reverb::INRVEdit
   bool isDampingChangedByEditControl() override { return keepsCrossovers; }
   void setCurrentPath(boost::filesystem::path const& p) override { path = p; }
   void idle() override { ++idles; }
+  void close() override {
+    ++closes;
+    AEffEditor::close();
+  }
 
   int RefreshesOf(VstInt32 tag) const {
     int n = 0;
@@ -223,6 +227,7 @@ class RecordingEditor : public AEffEditor, public Quenvale::NRV_Reverb::INRVEdit
   bool keepsCrossovers = false;
   boost::filesystem::path path;
   int idles = 0;
+  int closes = 0;
 
  private:
   int* deleted_;

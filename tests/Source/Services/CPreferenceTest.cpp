@@ -139,6 +139,39 @@ TEST_F(PreferenceTest, FirstRunPointsTheFactoryFolderAtTheLocalBranch) {
   EXPECT_FALSE(store->GetPreference(8, &user));
 }
 
+// A user's own installation puts the data branch under $XDG_DATA_HOME
+// (~/.local/share when unset or empty); it comes before $XDG_DATA_DIRS. A
+// relative $XDG_DATA_HOME names no folder and is passed over.
+TEST_F(PreferenceTest, TheUsersDataFolderComesBeforeTheSharedOnes) {
+  const std::string own = folders_.path() + "/own-data";
+  const std::string homeData = folders_.home + "/.local/share";
+  folders_.makeLocalBranch(own);
+  folders_.makeLocalBranch(homeData);
+  folders_.makeLocalBranch(folders_.data1);
+  const struct {
+    const char* dataHome;  // nullptr: unset
+    std::string expected;  // the data folder whose branch is the factory folder's
+  } cases[] = {
+      {nullptr, homeData},
+      {"", homeData},
+      {own.c_str(), own},
+      {"relative/data", folders_.data1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataHome ? c.dataHome : "(unset)");
+    if (c.dataHome)
+      ::setenv("XDG_DATA_HOME", c.dataHome, 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+    fs::remove(folders_.userFile());
+    auto store = MakeStore();
+    fs::path preset;
+    ASSERT_TRUE(store->GetPreference(9, &preset));
+    EXPECT_EQ(c.expected + "/Quenvale/Reverb//Presets/", preset.string());
+  }
+  ::unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(PreferenceTest, LocalSeedIsCopiedAndMissingKeysFollowInRowOrder) {
   const std::string local = folders_.makeLocalBranch(folders_.data1);
   const std::string seed =

@@ -21,3 +21,14 @@ qv_add_test(test_editor_controls
 qv_add_test(test_editor_images
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Images/EditorImagesTest.cpp
   LIBS qv_editor qv_core)
+
+# Texts drawn into the images against what the editor holds (the address
+# the link opens, the room-type names), with the generator's own drawing.
+qv_add_test(test_editor_drawn_texts
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Images/LinkImageTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Images/RoomTypePictureTest.cpp
+  LIBS qv_editor qv_core qv_imagegen_draw)
+target_include_directories(test_editor_drawn_texts PRIVATE ${_qv_editor_tests})
+target_compile_definitions(test_editor_drawn_texts PRIVATE
+  "QV_EDITOR_IMAGE_DIR=\"${QV_EDITOR_IMAGE_DIR}\""
+  "QV_GUI_FONT_FILE=\"${QV_GUI_FONT_FILE}\""
+  "QV_IMAGEGEN_BOLD_FONT=\"${QV_IMAGEGEN_BOLD_FONT}\"")

@@ -1,6 +1,8 @@
-// The editor window's frame (and the frame of the floating panels): a toolkit
+// The frame of the editor window and of the floating tool windows: a toolkit
 // frame whose mouse wheel can be switched off or handed to a handler object
 // of type T, which answers HandleMouseWheel(where, axis, distance, buttons).
+// It needs nothing but the toolkit, so both the editor and the floating-window
+// base below it build on it.
 #pragma once
 
 #include "vstgui.h"
