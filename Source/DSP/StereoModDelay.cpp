@@ -61,18 +61,23 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   const double hdL = halfDepthL, hdR = halfDepthR;
   DampingFilter fl = dampL, fr = dampR;
   // The oscillators' recursions run on locals; a pending change goes through
-  // the oscillator's own Update.
+  // the oscillator's own Update. Changes reach the oscillators only between
+  // blocks (their setters run under the engine's region, which the block
+  // function holds), so a change pending at the first step of a block is the
+  // only one the block sees: it is taken over then, once.
   struct LocalSin {
     CFastSin& osc;
     double twoCos, y1, y2;
     explicit LocalSin(CFastSin& o) : osc(o), twoCos(o.twoCos), y1(o.y1), y2(o.y2) {}
-    inline double Step() {
+    void TakePending() {
       if (osc.pending.load(std::memory_order_acquire)) {
         osc.Update();
         twoCos = osc.twoCos;
         y1 = osc.y1;
         y2 = osc.y2;
       }
+    }
+    inline double Step() {
       const double y = twoCos * y1 - y2;
       y2 = y1;
       y1 = y;
@@ -84,6 +89,10 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
       osc.y2 = y2;
     }
   } sinL(oscL), sinR(oscR);
+  if (n > 0) {
+    sinL.TakePending();
+    sinR.TakePending();
+  }
 
   // The read positions of a chunk come first, in one loop with the two
   // oscillators (the write indices only count on meanwhile); the lines are
