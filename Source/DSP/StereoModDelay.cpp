@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "VectorUnits.h"
+
 namespace {
 template <typename T>
 inline int ClampDelay(int d) {
@@ -14,22 +16,6 @@ struct ReadPosition {
   T value;
   int index;
 };
-
-// One channel's step: read the line at p, add the input at the write index,
-// interpolate (the result goes to `out`), then damp; returns the damped value.
-template <typename T>
-inline T ReadAndDamp(T* line, int w, T in, const ReadPosition<T>& p,
-                     typename CStereoModDelay<T>::DampingFilter& f, T& out) {
-  const T y0 = line[p.index - 1], y1 = line[p.index];
-  line[w] += in;
-  const T y = y0 + (p.value - static_cast<T>(p.index)) * (y1 - y0);
-  out = y;
-  const T v = y - f.d1 * f.state1 - f.d2 * f.state2;
-  const T d = f.c0 * v + f.c1 * f.state1 + f.c2 * f.state2;
-  f.state2 = f.state1;
-  f.state1 = v;
-  return d;
-}
 
 template <typename T>
 inline ReadPosition<T> MakeReadPosition(int writeIndex, double offset) {
@@ -60,6 +46,11 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   double offL = modOffsetL, offR = modOffsetR;
   const double hdL = halfDepthL, hdR = halfDepthR;
   DampingFilter fl = dampL, fr = dampR;
+  // The damping of both channels, left in lane 0 and right in lane 1.
+  using V = typename QVDSP::Vec<T, 16 / sizeof(T)>::type;
+  const V d1 = V{fl.d1, fr.d1}, d2 = V{fl.d2, fr.d2};
+  const V c0 = V{fl.c0, fr.c0}, c1 = V{fl.c1, fr.c1}, c2 = V{fl.c2, fr.c2};
+  V s1 = V{fl.state1, fr.state1}, s2 = V{fl.state2, fr.state2};
   // The oscillators' recursions run on locals; a pending change goes through
   // the oscillator's own Update. Changes reach the oscillators only between
   // blocks (their setters run under the engine's region, which the block
@@ -116,15 +107,28 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
         ++fbL;
         ++fbR;
       }
-      // Left, then right.
-      const T dL = ReadAndDamp<T>(L, wL, inL[i], posL[s], fl, outL[i]);
-      const T dR = ReadAndDamp<T>(R, wR, inR[i], posR[s], fr, outR[i]);
+      // Left, then right; the two channels' arithmetic side by side in one
+      // vector.
+      const ReadPosition<T>& pl = posL[s];
+      const ReadPosition<T>& pr = posR[s];
+      const T y0L = L[pl.index - 1], y1L = L[pl.index];
+      L[wL] += inL[i];
+      const T y0R = R[pr.index - 1], y1R = R[pr.index];
+      const V y0 = V{y0L, y0R}, y1 = V{y1L, y1R};
+      const V y = y0 + (V{pl.value, pr.value} - V{static_cast<T>(pl.index), static_cast<T>(pr.index)}) * (y1 - y0);
+      outL[i] = y[0];
+      R[wR] += inR[i];
+      outR[i] = y[1];
+      const V v = y - d1 * s1 - d2 * s2;
+      const V d = c0 * v + c1 * s1 + c2 * s2;
+      s2 = s1;
+      s1 = v;
 
       // Cross feedback, written ahead of each write index.
       if (fbL > N) fbL = 1;
       if (fbR > N) fbR = 1;
-      L[fbL] = -dR;
-      R[fbR] = -dL;
+      L[fbL] = -d[1];
+      R[fbR] = -d[0];
 
       if (++wL > N) {
         L[0] = L[N];
@@ -145,6 +149,10 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   writeIndexR = wR;
   modOffsetL = offL;
   modOffsetR = offR;
+  fl.state1 = s1[0];
+  fl.state2 = s2[0];
+  fr.state1 = s1[1];
+  fr.state2 = s2[1];
   dampL = fl;
   dampR = fr;
 }
