@@ -30,6 +30,44 @@ inline ReadPosition<T> MakeReadPosition(int writeIndex, double offset) {
   if (k < 1) k = 1;
   return {pt, k};
 }
+
+// The read positions of c samples: sample s reads at its write index (w + s,
+// counted round the line) less offset[s].
+template <typename T>
+void ReadPositionsSSE2(int w, const double* offset, T* value, int* index, long c) {
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  for (long s = 0; s < c; ++s) {
+    const ReadPosition<T> p = MakeReadPosition<T>(w, offset[s]);
+    value[s] = p.value;
+    index[s] = p.index;
+    if (++w > N) w = 1;
+  }
+}
+
+// The same, four samples at a time: the same operations lane by lane.
+template <typename T>
+QV_TARGET_AVX2 void ReadPositionsAVX2(int w, const double* offset, T* value, int* index, long c) {
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  using VD = typename QVDSP::Vec<double, 4>::type;
+  using VI = typename QVDSP::Vec<int, 4>::type;
+  using VT = typename QVDSP::Vec<T, 4>::type;
+  long s = 0;
+  VI ahead = VI{0, 1, 2, 3} + w;
+  ahead = ahead > N ? ahead - N : ahead;
+  for (; s + 4 <= c; s += 4) {
+    VD p = __builtin_convertvector(ahead, VD) - QVDSP::LoadU<VD>(offset + s);
+    p = p < 1.0 ? p + static_cast<double>(N) : p;
+    const VT pt = __builtin_convertvector(p, VT);
+    VI k = __builtin_convertvector(pt, VI);
+    k = k > N ? VI{} + N : k;
+    k = k < 1 ? VI{} + 1 : k;
+    QVDSP::StoreU(value + s, pt);
+    QVDSP::StoreU(index + s, k);
+    ahead += 4;
+    ahead = ahead > N ? ahead - N : ahead;
+  }
+  if (s < c) ReadPositionsSSE2<T>(ahead[0], offset + s, value + s, index + s, c - s);
+}
 }  // namespace
 
 template <typename T>
@@ -85,21 +123,31 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
     sinR.TakePending();
   }
 
-  // The read positions of a chunk come first, in one loop with the two
-  // oscillators (the write indices only count on meanwhile); the lines are
-  // then read and written sample by sample as before.
+  // The read positions of a chunk come first: the oscillators' offsets
+  // sample by sample, then the positions from them (the write indices only
+  // count on meanwhile); the lines are then read and written sample by
+  // sample as before.
   constexpr long kChunk = 256;
-  ReadPosition<T> posL[kChunk], posR[kChunk];
+  double offsetL[kChunk + 1], offsetR[kChunk + 1];
+  T valueL[kChunk], valueR[kChunk];
+  int indexL[kChunk], indexR[kChunk];
+  const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
   for (long i0 = 0; i0 < n; i0 += kChunk) {
     const long c = std::min(kChunk, n - i0);
-    int aheadL = wL, aheadR = wR;
+    offsetL[0] = offL;
+    offsetR[0] = offR;
     for (long s = 0; s < c; ++s) {
-      posL[s] = MakeReadPosition<T>(aheadL, offL);
-      posR[s] = MakeReadPosition<T>(aheadR, offR);
-      if (++aheadL > N) aheadL = 1;
-      if (++aheadR > N) aheadR = 1;
-      offL = (sinL.Step() + 1.0) * hdL;
-      offR = (sinR.Step() + 1.0) * hdR;
+      offsetL[s + 1] = (sinL.Step() + 1.0) * hdL;
+      offsetR[s + 1] = (sinR.Step() + 1.0) * hdR;
+    }
+    offL = offsetL[c];
+    offR = offsetR[c];
+    if (wide) {
+      ReadPositionsAVX2<T>(wL, offsetL, valueL, indexL, c);
+      ReadPositionsAVX2<T>(wR, offsetR, valueR, indexR, c);
+    } else {
+      ReadPositionsSSE2<T>(wL, offsetL, valueL, indexL, c);
+      ReadPositionsSSE2<T>(wR, offsetR, valueR, indexR, c);
     }
     for (long s = 0; s < c; ++s) {
       const long i = i0 + s;
@@ -109,13 +157,12 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
       }
       // Left, then right; the two channels' arithmetic side by side in one
       // vector.
-      const ReadPosition<T>& pl = posL[s];
-      const ReadPosition<T>& pr = posR[s];
-      const T y0L = L[pl.index - 1], y1L = L[pl.index];
+      const int kL = indexL[s], kR = indexR[s];
+      const T y0L = L[kL - 1], y1L = L[kL];
       L[wL] += inL[i];
-      const T y0R = R[pr.index - 1], y1R = R[pr.index];
+      const T y0R = R[kR - 1], y1R = R[kR];
       const V y0 = V{y0L, y0R}, y1 = V{y1L, y1R};
-      const V y = y0 + (V{pl.value, pr.value} - V{static_cast<T>(pl.index), static_cast<T>(pr.index)}) * (y1 - y0);
+      const V y = y0 + (V{valueL[s], valueR[s]} - V{static_cast<T>(kL), static_cast<T>(kR)}) * (y1 - y0);
       outL[i] = y[0];
       R[wR] += inR[i];
       outR[i] = y[1];
