@@ -5,18 +5,31 @@
 //
 // Locks. Two critical regions, both re-entrant for their holder, always taken
 // in this order: the parameter region, then the engine region.
-// - The parameter region serializes every push of values into the engine,
+// - The parameter region serializes every hand-over of values to the engine,
 //   the editor's engine queries, and every read and write of the edit buffer,
 //   the program list and the program names made through this class. Other
 //   threads that read the edit buffer through GetCurrentProgram() hold it with
 //   a CParameterLock.
-// - The engine region guards the engine's existence and reconfiguration. The
-//   audio thread only tries it (timeout 0) and passes audio through when it is
-//   busy; it never waits for either region.
+// - The engine region guards the engine's existence, its reconfiguration
+//   (resume, suspend, sample rate, block size, quality, precision) and every
+//   call into it. The audio thread only tries it (timeout 0) and passes audio
+//   through when it is busy; it never waits for either region.
+//
+// Hand-over. A parameter change never calls the engine on the thread that
+// makes it: under the parameter region it stores the value in the edit buffer
+// and appends the engine call it asks for to a ring without locks. Whoever
+// holds the engine region makes the calls in their order: the audio thread at
+// the start of its next block, a reconfiguration before it changes the engine,
+// and an editor's engine query when no audio runs (while audio runs, the query
+// waits for the next block to make them).
+// Program changes and chunk loads parse and copy on their own thread and hand
+// every value over the same way.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
@@ -202,6 +215,54 @@ class NRV_vst : public AudioEffectX {
     bool m_Held;
   };
 
+  // ---- the hand-over of engine calls
+
+  // The engine operations a parameter change asks for.
+  enum EEngineOp : int {
+    kOpDryLevel,
+    kOpWetLevel,
+    kOpType,
+    kOpDecay,
+    kOpRoomSize,
+    kOpDiffusion,
+    kOpDensity,
+    kOpAttack,
+    kOpSpread,
+    kOpPredelay,
+    kOpDamping,
+    kOpRoomWidth,
+    kOpModulation,
+    kOpEcho,
+    kOpPostEQOnOff,
+    kOpPostEQFreq,
+    kOpDryLevelEnable,
+    kOpWetLevelEnable,
+  };
+  struct SEngineCall {
+    EEngineOp op;
+    float a[5];
+  };
+  // Room for the calls of many full updates between two blocks.
+  static constexpr std::uint32_t kHandOverCapacity = 1024;
+
+  // Appends a call (the caller holds the parameter region). A full ring
+  // waits for the audio thread to take calls, or, when it takes none, is
+  // emptied into the engine under the engine region.
+  void HandOver(EEngineOp op, float a0 = 0.f, float a1 = 0.f, float a2 = 0.f, float a3 = 0.f, float a4 = 0.f);
+  // Makes every handed-over call on the engine, each derived part of the
+  // engine computed once. The caller holds the engine region. False when the
+  // engine's own region was busy (the calls stay for the next time).
+  bool ApplyHandedOver();
+  // Forgets the handed-over calls (the caller holds both regions), before a
+  // new engine gets all values.
+  void DropHandedOver();
+  // Waits a little, holding no region, for running audio to take the calls
+  // handed over before `target` (a head position); true when it did.
+  bool WaitForHandOver(std::uint32_t target);
+  // A reconfiguration's start: the engine region taken (waiting) and what was
+  // handed over applied first, so that it meets the engine in order.
+  void EnterReconfiguration();
+
   // One block, replacing or adding, under a try of the engine region.
   void ProcessBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool replacing);
   // The input copied (or added) to the output, a missing right input read as the left one.
@@ -239,6 +300,20 @@ class NRV_vst : public AudioEffectX {
   Quenvale::CPreset* m_EditBuffer = nullptr;
   Quenvale::CPresetContainer* m_Programs = nullptr;
   std::vector<char> m_ChunkBuffer;
+  // The ring of handed-over calls: slots written before the head that
+  // publishes them (the writers hold the parameter region), read before the
+  // tail that frees them (the reader holds the engine region).
+  SEngineCall m_HandOver[kHandOverCapacity] = {};
+  std::atomic<std::uint32_t> m_HandOverHead{0};
+  std::atomic<std::uint32_t> m_HandOverTail{0};
+  // Set while the audio thread makes handed-over calls, and while an editor
+  // query reads the engine: the two never overlap (each sets its own flag,
+  // then looks at the other's; the audio thread yields, the query waits).
+  std::atomic<bool> m_AudioApplying{false};
+  std::atomic<bool> m_QueryReading{false};
+  // The thread of the last block, and the blocks so far.
+  std::atomic<std::thread::id> m_AudioThread{};
+  std::atomic<std::uint32_t> m_BlockCount{0};
   MPCriticalRegionID m_ParameterRegion = nullptr;
   MPCriticalRegionID m_EngineRegion = nullptr;
 

@@ -1,9 +1,13 @@
 // The audio road, the engine's life and the level peaks.
 //
 // The audio thread runs processReplacing and process only: it tries the
-// engine region once (timeout 0) and passes the input through when the
-// region is busy or no engine is ready. It never waits, allocates or calls
-// the host.
+// engine region once (timeout 0), makes the engine calls handed over since
+// the last block, and passes the input through when the region is busy or no
+// engine is ready. It never waits, allocates or calls the host.
+//
+// Every reconfiguration here holds the parameter region and the engine
+// region and first applies what was handed over, so that the engine meets
+// the values and the reconfiguration in the order they were asked for.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -100,10 +104,14 @@ void NRV_vst::resume() {
       // Replaces any earlier engine, a provisional one included; a failure
       // leaves a pass-through that the next resume tries again.
       if (!CreateEngine(quality, wants64 ? kBitDepth64 : kBitDepth32)) return;
+      // The new engine gets every value now, before its first block.
+      DropHandedOver();
       UpdateAllParameter();
       if (!m_Engine) return;
+      ApplyHandedOver();
       m_EngineReady.store(true);
     }
+    ApplyHandedOver();
     float const rate = getSampleRate();
     if (m_Engine->get_SampleRate() != rate) m_Engine->set_SampleRate(rate);
     long const size = getBlockSize();
@@ -119,6 +127,7 @@ void NRV_vst::resume() {
 void NRV_vst::suspend() {
   CRegionHold parameterHold(m_ParameterRegion);
   CRegionHold engineHold(m_EngineRegion);
+  if (m_Engine) ApplyHandedOver();
   if (m_Engine && m_EngineReady.load()) m_Engine->suspend();
   clearVU();
 }
@@ -130,7 +139,10 @@ void NRV_vst::setSampleRate(float rate) {
   CRegionHold parameterHold(m_ParameterRegion);
   CRegionHold engineHold(m_EngineRegion);
   sampleRate = rate;
-  if (m_Engine && m_Engine->get_SampleRate() != rate) m_Engine->set_SampleRate(rate);
+  if (m_Engine && m_Engine->get_SampleRate() != rate) {
+    ApplyHandedOver();
+    m_Engine->set_SampleRate(rate);
+  }
 }
 
 void NRV_vst::setBlockSize(VstInt32 size) {
@@ -138,7 +150,10 @@ void NRV_vst::setBlockSize(VstInt32 size) {
   CRegionHold parameterHold(m_ParameterRegion);
   CRegionHold engineHold(m_EngineRegion);
   blockSize = size;
-  if (m_Engine && m_Engine->get_BlockSize() != long(size)) m_Engine->set_BlockSize(size);
+  if (m_Engine && m_Engine->get_BlockSize() != long(size)) {
+    ApplyHandedOver();
+    m_Engine->set_BlockSize(size);
+  }
 }
 
 void NRV_vst::setBlockSizeAndSampleRate(int size, float rate) {
@@ -166,8 +181,18 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
   // Measured before anything is written: in-place buffers show the input.
   DoVUInput(in, frames);
 
+  m_AudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  m_BlockCount.fetch_add(1, std::memory_order_relaxed);
   bool const held = MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr;
-  CReverbBase* const engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;
+  CReverbBase* engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;
+  // The values handed over since the last block reach the engine first; when
+  // its own region is busy they wait for the next block, and so does the audio.
+  // While an editor query reads the engine they wait for the next block.
+  if (engine) {
+    m_AudioApplying.store(true, std::memory_order_seq_cst);
+    if (!m_QueryReading.load(std::memory_order_seq_cst) && !ApplyHandedOver()) engine = nullptr;
+    m_AudioApplying.store(false, std::memory_order_seq_cst);
+  }
   long const engineBlock = engine ? engine->get_BlockSize() : 0;
   if (engine && engineBlock > 0 && left) {
     // A host block longer than the engine's block size goes in pieces.

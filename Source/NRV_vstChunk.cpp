@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -188,6 +189,10 @@ bool NRV_vst::ExchangeData(kExchange code, void* data, long size) {
       if (!data) return false;
       if (size != (code == kExchangeGetReflections ? kReflectionsSize : kPostEQFreqSize)) return false;
       try {
+        // While audio runs, its next block applies what was handed over
+        // before this request: wait a little for that rather than take the
+        // engine region from the block.
+        bool const audioTook = WaitForHandOver(m_HandOverHead.load(std::memory_order_acquire));
         CRegionHold hold(m_ParameterRegion);
         if (!m_Engine) {
           // A provisional 32-bit engine; the push below swaps it to 64-bit
@@ -198,11 +203,29 @@ bool NRV_vst::ExchangeData(kExchange code, void* data, long size) {
           {
             CRegionHold engineHold(m_EngineRegion);
             created = CreateEngine(quality, kBitDepth32);
+            if (created) DropHandedOver();
           }
           if (!created) return false;
           UpdateAllParameter();
           if (!m_Engine) return false;
         }
+        // The answer shows every value set before the request. When no block
+        // took them in time (no audio runs), they are applied here.
+        if ((!audioTook || !m_EngineReady.load()) &&
+            m_HandOverTail.load(std::memory_order_acquire) != m_HandOverHead.load(std::memory_order_relaxed)) {
+          CRegionHold engineHold(m_EngineRegion);
+          if (!m_Engine) return false;
+          ApplyHandedOver();
+        }
+        // Newer values the audio thread may be applying: it applies none
+        // while this reads (it leaves them to its next block), and this reads
+        // only once it has finished applying.
+        m_QueryReading.store(true, std::memory_order_seq_cst);
+        while (m_AudioApplying.load(std::memory_order_seq_cst)) std::this_thread::yield();
+        struct ReadingDone {
+          std::atomic<bool>& flag;
+          ~ReadingDone() { flag.store(false, std::memory_order_seq_cst); }
+        } done{m_QueryReading};
         if (code == kExchangeGetReflections) {
           m_Engine->get_Reflections(static_cast<ReflectionStruct*>(data));
         } else {

@@ -2,10 +2,12 @@
 // normalized value, the two crossovers are held apart, the value is pushed
 // into the engine under the parameter region and the editor is told.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "FpuTools.h"
 #include "NRV_vst.h"
@@ -107,52 +109,66 @@ bool NRV_vst::UpdateParameter(long tag, Quenvale::CPreset* program) {
   auto level = [&]() {
     return p <= program->GetDataMin(tag).ConvertToFloat() ? 0.f : p;
   };
-  auto pushPostEQ = [&](CReverbBase* engine) {
-    engine->set_PostEQOnOff(program->GetData(kLoCutOnOff).ConvertToBool(),
-                            program->GetData(kHiCutOnOff).ConvertToBool());
-    engine->set_PostEQFreq(plain(kLoCut), plain(kHiCut));
+  auto handOverPostEQ = [&]() {
+    HandOver(kOpPostEQOnOff, program->GetData(kLoCutOnOff).ConvertToBool() ? 1.f : 0.f,
+             program->GetData(kHiCutOnOff).ConvertToBool() ? 1.f : 0.f);
+    HandOver(kOpPostEQFreq, plain(kLoCut), plain(kHiCut));
   };
 
-  CReverbBase* const engine = m_Engine;
+  // The engine's values are handed over (made by the audio thread at its next
+  // block); quality and precision reconfigure the engine here.
+  bool const engine = m_Engine != nullptr;
   switch (tag) {
-    case kDryLevel: if (engine) engine->set_DryLevel(level()); break;
-    case kWetLevel: if (engine) engine->set_WetLevel(level()); break;
-    case kRevType: if (engine) engine->set_Type(program->GetData(tag).ConvertToInt()); break;
-    case kDecay: if (engine) engine->set_DecayInSec(p); break;
-    case kRoomSize: if (engine) engine->set_RoomSize(n); break;
-    case kDiffusion: if (engine) engine->set_Diffusion(n); break;
-    case kDensity: if (engine) engine->set_Density(n); break;
-    case kAttack: if (engine) engine->set_Attack(n); break;
-    case kSpread: if (engine) engine->set_Spread(n); break;
-    case kPredelay: if (engine) engine->set_Predelay(p); break;
+    case kDryLevel: if (engine) HandOver(kOpDryLevel, level()); break;
+    case kWetLevel: if (engine) HandOver(kOpWetLevel, level()); break;
+    case kRevType: if (engine) HandOver(kOpType, float(program->GetData(tag).ConvertToInt())); break;
+    case kDecay: if (engine) HandOver(kOpDecay, p); break;
+    case kRoomSize: if (engine) HandOver(kOpRoomSize, n); break;
+    case kDiffusion: if (engine) HandOver(kOpDiffusion, n); break;
+    case kDensity: if (engine) HandOver(kOpDensity, n); break;
+    case kAttack: if (engine) HandOver(kOpAttack, n); break;
+    case kSpread: if (engine) HandOver(kOpSpread, n); break;
+    case kPredelay: if (engine) HandOver(kOpPredelay, p); break;
     case kHiRatio:
     case kMidRatio:
     case kLoRatio:
     case kCrossLoMid:
     case kCrossMidHi:
       if (engine)
-        engine->set_Damping(plain(kCrossLoMid), plain(kCrossMidHi), plain(kHiRatio),
-                            plain(kMidRatio), plain(kLoRatio));
+        HandOver(kOpDamping, plain(kCrossLoMid), plain(kCrossMidHi), plain(kHiRatio), plain(kMidRatio),
+                 plain(kLoRatio));
       break;
-    case kRoomWidth: if (engine) engine->set_RoomWidth(n); break;
-    case kModulation: if (engine) engine->set_Modulation(p / 100.f); break;
+    case kRoomWidth: if (engine) HandOver(kOpRoomWidth, n); break;
+    case kModulation: if (engine) HandOver(kOpModulation, p / 100.f); break;
     case kEchoInt:
     case kEchoSize:
-      if (engine) engine->set_Echo(program->GetNormalized(kEchoInt), plain(kEchoSize));
+      if (engine) HandOver(kOpEcho, program->GetNormalized(kEchoInt), plain(kEchoSize));
       break;
     case kLoCut:
       // The low cut is off below 21 Hz, with or without an engine.
       setParameterSelf(kLoCutOnOff, p < program->GetDataMin(tag).ConvertToFloat() + 1.f ? 0.f : 1.f);
-      if (m_Engine) pushPostEQ(m_Engine);
+      if (m_Engine) handOverPostEQ();
       break;
     case kHiCut:
       // The high cut is off above 19999 Hz.
       setParameterSelf(kHiCutOnOff, p > program->GetDataMax(tag).ConvertToFloat() - 1.f ? 0.f : 1.f);
-      if (m_Engine) pushPostEQ(m_Engine);
+      if (m_Engine) handOverPostEQ();
       break;
-    case kQuality: if (engine) engine->set_Quality(program->GetData(tag).ConvertToInt()); break;
-    case kDryLevelEnable: if (engine) engine->set_DryLevelEnable(program->GetData(tag).ConvertToBool()); break;
-    case kWetLevelEnable: if (engine) engine->set_WetLevelEnable(program->GetData(tag).ConvertToBool()); break;
+    case kQuality:
+      // A reconfiguration: the engine region is taken only for a real change,
+      // so that a program of the same quality costs the audio nothing.
+      if (engine && m_Engine->get_Quality() != program->GetData(tag).ConvertToInt()) {
+        EnterReconfiguration();
+        if (m_Engine) m_Engine->set_Quality(program->GetData(tag).ConvertToInt());
+        MPExitCriticalRegion(m_EngineRegion);
+      }
+      break;
+    case kDryLevelEnable:
+      if (engine) HandOver(kOpDryLevelEnable, program->GetData(tag).ConvertToBool() ? 1.f : 0.f);
+      break;
+    case kWetLevelEnable:
+      if (engine) HandOver(kOpWetLevelEnable, program->GetData(tag).ConvertToBool() ? 1.f : 0.f);
+      break;
     case kBitDepth:
       if (engine && !m_BitDepthSwap) SwapPrecision(p != 0.f);
       break;
@@ -164,24 +180,32 @@ bool NRV_vst::UpdateParameter(long tag, Quenvale::CPreset* program) {
 }
 
 void NRV_vst::SwapPrecision(bool wants64) {
+  // Nothing to do (and the audio not disturbed) when the precision is right.
+  if (!m_Engine || m_Engine->get_bitDepth() == (wants64 ? kBitDepth64 : kBitDepth32)) return;
   CRegionHold engineHold(m_EngineRegion);
   bool swapped = false;
   try {
     swapped = m_EngineFactory.ChangeBitDepth(&m_Engine, wants64 ? kBitDepth64 : kBitDepth32);
   } catch (std::bad_alloc const&) {
     DeleteEngine();
+    DropHandedOver();
     return;
   }
   if (!m_Engine) {
     // The old engine is gone and no new one came: audio passes through until
     // the next resume makes one.
     m_EngineReady.store(false);
+    DropHandedOver();
     return;
   }
   if (!swapped) return;
+  // What was handed over was meant for the old engine; the new one gets every
+  // value, before its first block.
+  DropHandedOver();
   m_BitDepthSwap = true;
   try {
     UpdateAllParameter();
+    ApplyHandedOver();
   } catch (std::bad_alloc const&) {
     DeleteEngine();
   }
@@ -194,6 +218,115 @@ void NRV_vst::UpdateAllParameter() {
   if (!m_EditBuffer) return;
   for (auto const& entry : m_EditBuffer->GetParameterMap()) UpdateParameter(entry.first, m_EditBuffer);
   if (!m_BitDepthSwap) EditorSetParameter(kProgramNameRefreshTag, 1.f);
+}
+
+// ---- the hand-over
+
+void NRV_vst::HandOver(EEngineOp op, float a0, float a1, float a2, float a3, float a4) {
+  std::uint32_t const head = m_HandOverHead.load(std::memory_order_relaxed);
+  if (head - m_HandOverTail.load(std::memory_order_acquire) >= kHandOverCapacity) {
+    // A full ring: more calls than it holds came between two blocks. While
+    // the audio thread takes them, wait for it (taking the engine region
+    // would pass its block through); when it has taken none for a while (no
+    // audio runs, or none through the engine), the calls go into the engine
+    // here, which then disturbs no block.
+    // The audio thread itself (a host that automates there, between blocks)
+    // waits for nobody: it empties the ring into the engine when it can.
+    if (std::this_thread::get_id() == m_AudioThread.load(std::memory_order_relaxed) &&
+        MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr) {
+      if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
+      MPExitCriticalRegion(m_EngineRegion);
+    }
+    auto const start = std::chrono::steady_clock::now();
+    std::uint32_t tail = m_HandOverTail.load(std::memory_order_acquire);
+    auto progress = start;
+    while (head - tail >= kHandOverCapacity) {
+      auto const now = std::chrono::steady_clock::now();
+      std::uint32_t const seen = m_HandOverTail.load(std::memory_order_acquire);
+      if (seen != tail || m_AudioApplying.load(std::memory_order_relaxed)) {
+        tail = seen;
+        progress = now;
+        continue;
+      }
+      if (now - progress > std::chrono::milliseconds(5)) {
+        CRegionHold engineHold(m_EngineRegion);
+        if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
+  SEngineCall& call = m_HandOver[head % kHandOverCapacity];
+  call.op = op;
+  call.a[0] = a0;
+  call.a[1] = a1;
+  call.a[2] = a2;
+  call.a[3] = a3;
+  call.a[4] = a4;
+  m_HandOverHead.store(head + 1, std::memory_order_release);
+}
+
+bool NRV_vst::ApplyHandedOver() {
+  std::uint32_t tail = m_HandOverTail.load(std::memory_order_relaxed);
+  std::uint32_t const head = m_HandOverHead.load(std::memory_order_acquire);
+  if (tail == head) return true;
+  CReverbBase* const engine = m_Engine;
+  if (!engine) return false;
+  if (!engine->BeginApply()) return false;
+  for (; tail != head; ++tail) {
+    SEngineCall const& c = m_HandOver[tail % kHandOverCapacity];
+    float const* a = c.a;
+    switch (c.op) {
+      case kOpDryLevel: engine->set_DryLevel(a[0]); break;
+      case kOpWetLevel: engine->set_WetLevel(a[0]); break;
+      case kOpType: engine->set_Type(int(a[0])); break;
+      case kOpDecay: engine->set_DecayInSec(a[0]); break;
+      case kOpRoomSize: engine->set_RoomSize(a[0]); break;
+      case kOpDiffusion: engine->set_Diffusion(a[0]); break;
+      case kOpDensity: engine->set_Density(a[0]); break;
+      case kOpAttack: engine->set_Attack(a[0]); break;
+      case kOpSpread: engine->set_Spread(a[0]); break;
+      case kOpPredelay: engine->set_Predelay(a[0]); break;
+      case kOpDamping: engine->set_Damping(a[0], a[1], a[2], a[3], a[4]); break;
+      case kOpRoomWidth: engine->set_RoomWidth(a[0]); break;
+      case kOpModulation: engine->set_Modulation(a[0]); break;
+      case kOpEcho: engine->set_Echo(a[0], a[1]); break;
+      case kOpPostEQOnOff: engine->set_PostEQOnOff(a[0] != 0.f, a[1] != 0.f); break;
+      case kOpPostEQFreq: engine->set_PostEQFreq(a[0], a[1]); break;
+      case kOpDryLevelEnable: engine->set_DryLevelEnable(a[0] != 0.f); break;
+      case kOpWetLevelEnable: engine->set_WetLevelEnable(a[0] != 0.f); break;
+    }
+  }
+  engine->EndApply();
+  m_HandOverTail.store(tail, std::memory_order_release);
+  return true;
+}
+
+void NRV_vst::DropHandedOver() {
+  m_HandOverTail.store(m_HandOverHead.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+bool NRV_vst::WaitForHandOver(std::uint32_t target) {
+  // Only while blocks come (one in the last millisecond), and 5 ms at most.
+  auto const start = std::chrono::steady_clock::now();
+  auto lastBlock = start;
+  std::uint32_t blocks = m_BlockCount.load(std::memory_order_relaxed);
+  for (;;) {
+    if (std::int32_t(m_HandOverTail.load(std::memory_order_acquire) - target) >= 0) return true;
+    auto const now = std::chrono::steady_clock::now();
+    std::uint32_t const seen = m_BlockCount.load(std::memory_order_relaxed);
+    if (seen != blocks || m_AudioApplying.load(std::memory_order_relaxed)) {
+      blocks = seen;
+      lastBlock = now;
+    }
+    if (now - lastBlock > std::chrono::milliseconds(1) || now - start > std::chrono::milliseconds(5)) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
+void NRV_vst::EnterReconfiguration() {
+  MPEnterCriticalRegion(m_EngineRegion, kDurationForever);
+  ApplyHandedOver();
 }
 
 // ---- texts

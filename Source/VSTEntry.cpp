@@ -9,18 +9,37 @@
 
 namespace {
 
-// While an editor window of this plug-in is open on the desktop, alerts are
-// desktop dialogs; without one (a host showing no editor, tests) they go to
-// standard error.
+using namespace Quenvale::GUI;
+
+// While an editor window of this plug-in is open, alerts are shown there
+// (a desktop dialog, else the back end's own window) on a later idle; the
+// caller, maybe a host thread loading a session, never waits. Without a
+// window an alert goes to standard error at once and is kept for the
+// editor's next opening.
 int ShowAlert(const std::string& header, const std::string& message) {
-  if (VSTGUI::X11::IsActive()) return VSTGUI::X11::RunAlertDialog(header, message);
-  return Quenvale::GUI::ShowAlertOnStandardError(header, message);
+  if (VSTGUI::X11::PresentAlert(header, message)) return kPlatformAlertDefaultResponse;
+  ShowAlertOnStandardError(header, message);
+  KeepAlert(header, message);
+  return kPlatformAlertDefaultResponse;
+}
+
+// Questions are asked in the open editor's window and answered on a later
+// idle; with no window to ask in (or another dialog out) the question is
+// refused: cancelled, with a line on standard error.
+void AskQuestion(const std::string& header, const std::string& message, QuestionAnswer answer) {
+  const bool asked = VSTGUI::X11::AskQuestion(header, message, [answer](bool ok) {
+    answer(ok ? kPlatformAlertDefaultResponse : kPlatformAlertCancelResponse);
+  });
+  if (!asked) answer(ShowPlatformQuestion(header, message));
 }
 
 }  // namespace
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
   static std::once_flag presenter;
-  std::call_once(presenter, [] { Quenvale::GUI::SetMessageBoxPresenter(&ShowAlert); });
+  std::call_once(presenter, [] {
+    SetMessageBoxPresenter(&ShowAlert);
+    SetQuestionStarter(&AskQuestion);
+  });
   return new NRV_vst(audioMaster);
 }

@@ -12,9 +12,9 @@ CMessageBox::CMessageBox(void* parent, const std::string& message, const std::st
   if (showNow) (void)Show();
 }
 
-int CMessageBox::Show() {
-  int const response = style_ == kMessageBoxStyleConfirm ? ShowPlatformQuestion(header_, message_)
-                                                         : ShowPlatformAlert(header_, message_);
+namespace {
+
+int answerOf(int response) {
   switch (response) {
     case kPlatformAlertDefaultResponse:
       return kMessageBoxOK;
@@ -26,6 +26,24 @@ int CMessageBox::Show() {
     default:
       return kMessageBoxNoAnswer;
   }
+}
+
+}  // namespace
+
+int CMessageBox::Show() {
+  return answerOf(style_ == kMessageBoxStyleConfirm ? ShowPlatformQuestion(header_, message_)
+                                                    : ShowPlatformAlert(header_, message_));
+}
+
+void CMessageBox::Ask(std::function<void(int)> answer) {
+  if (style_ != kMessageBoxStyleConfirm) {
+    const int shown = Show();
+    if (answer) answer(shown);
+    return;
+  }
+  AskPlatformQuestion(header_, message_, [answer](int response) {
+    if (answer) answer(answerOf(response));
+  });
 }
 
 }  // namespace GUI

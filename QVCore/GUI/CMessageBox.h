@@ -2,6 +2,7 @@
 // the plug-in tells the user about an error.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Quenvale {
@@ -31,6 +32,9 @@ class CMessageBox {
 
   // Shows the alert and answers kMessageBoxOK for the default button.
   int Show();
+  // Asks without waiting: answer gets the same codes as Show() returns,
+  // once the user answered (at once where the platform answers at once).
+  void Ask(std::function<void(int answer)> answer);
   MESSAGEBOXSTYLE GetStyle() const { return style_; }
 
   const std::string& GetHeader() const { return header_; }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Quenvale {
 namespace GUI {
@@ -39,6 +41,40 @@ int ShowAlertOnStandardError(const std::string& header, const std::string& messa
 // error and answered with cancel, so nothing is done that needs consent.
 MessageBoxPresenter SetQuestionPresenter(MessageBoxPresenter presenter);
 int ShowPlatformQuestion(const std::string& header, const std::string& message);
+
+// Questions that the user answers later: a starter shows the question and
+// returns; the answer (a response code) reaches the callback on the
+// user-interface thread once the user gave it. A starter never answers on
+// the user's behalf while a window can be shown.
+using QuestionAnswer = std::function<void(int response)>;
+using QuestionStarter =
+    std::function<void(const std::string& header, const std::string& message, QuestionAnswer answer)>;
+QuestionStarter SetQuestionStarter(QuestionStarter starter);
+// Asks through the installed starter; without one the question presenter
+// (or standard error) answers at once, inside this call.
+void AskPlatformQuestion(const std::string& header, const std::string& message, QuestionAnswer answer);
+
+// Alerts raised while no editor window can show them: a presenter keeps
+// them here (the last kKeptAlertCount, a repeat of one already kept only
+// once) and the editor shows them when it next opens.
+constexpr size_t kKeptAlertCount = 4;
+using KeptAlert = std::pair<std::string, std::string>;  // header, message
+void KeepAlert(const std::string& header, const std::string& message);
+// The kept alerts, oldest first; the store is empty afterwards.
+std::vector<KeptAlert> TakeKeptAlerts();
+// Shows every kept alert through the installed presenter (which may keep
+// them again when it still cannot show them).
+void ShowKeptAlerts();
+
+// Editor windows open in the process, as the editors report them (UI
+// thread), for presenters that show dialogs of their own. Every closing
+// counts as a new era (EditorWindowEra): an answer started in an earlier
+// era must not reach an editor any more. The closing handler (one, may be
+// empty) runs at each closing, after the count went down.
+void NoteEditorWindow(bool open);
+int EditorWindowCount();
+unsigned EditorWindowEra();
+void SetEditorClosingHandler(std::function<void()> handler);
 
 }  // namespace GUI
 }  // namespace Quenvale

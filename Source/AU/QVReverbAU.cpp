@@ -4,6 +4,7 @@
 #include "NRV_vst.h"
 #include "ParameterTable.h"
 #include "QVRAUCocoaView.h"
+#include "QVRAUDialogs.h"
 #include "QVRAUViewHandle.h"
 
 #include <algorithm>
@@ -120,6 +121,8 @@ NRV_vst* EffectOf(AEffect* effect) {
 
 QVReverbAU::QVReverbAU(ComponentInstance inComponentInstance)
     : AUEffectBase(inComponentInstance, false) {
+  // Before the effect: its autoload preset may raise an alert.
+  Quenvale::AU::InstallDialogPresenters();
   mEffect = new NRV_vst(&QVReverbAU::CallbackProc);
   // The host's own field of the record: the callback finds this unit there.
   mEffect->getAeffect()->resvd1 = reinterpret_cast<VstIntPtr>(this);

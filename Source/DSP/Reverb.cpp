@@ -7,6 +7,7 @@
 #include <iterator>
 #include <new>
 
+#include "DelayResize.h"
 #include "ReflectionStruct.h"
 #include "ReverbSupport.h"
 #include "VectorUnits.h"
@@ -387,7 +388,11 @@ void CReverb<T>::suspend() {
   for (int k = 0; k < 2 * combPairs; ++k) ClearComb(*comb[k]);
   for (int k = 0; k < 2 * allpassPairs; ++k) ClearAllpass(*allpass[k]);
   for (CBiQuad<T>* f : {postEQLeft[0], postEQLeft[1], postEQRight[0], postEQRight[1]}) ResetBiQuad(*f);
-  for (CDelay<T>* d : {preDelay[0], preDelay[1]}) std::fill(d->buffer, d->buffer + d->capacity, T(0));
+  // A pre-delay line is zero from its extent on (set_Predelay).
+  for (int side = 0; side < 2; ++side) {
+    CDelay<T>* d = preDelay[side];
+    std::fill(d->buffer, d->buffer + std::min(predelayExtent[side], d->capacity), T(0));
+  }
   pattern->suspend();
   ClearModDelay(*modDelay);
   ClearModDelay(*echoDelay);
@@ -438,8 +443,8 @@ void CReverb<T>::PassThrough(float** in, float** out, long n) {
 
 template <typename T>
 void CReverb<T>::DoSilence(float**, float** out, long n, bool) {
-  const long b = blockSize.load(std::memory_order_relaxed);
-  if (b == 0 || n <= 0 || n > b || !out || !out[0] || !out[1]) return;
+  // Silence needs no engine buffer: it is written whatever the block size.
+  if (n <= 0 || !out || !out[0] || !out[1]) return;
   std::fill(out[0], out[0] + n, 0.0f);
   std::fill(out[1], out[1] + n, 0.0f);
 }
@@ -447,9 +452,15 @@ void CReverb<T>::DoSilence(float**, float** out, long n, bool) {
 template <typename T>
 void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   if (n <= 0 || !in || !out || !in[0] || !out[0] || !out[1]) return;
+  // A block the engine cannot run (another thread reconfigures it, or it has
+  // no block size that fits, as during a quality change) still writes its
+  // output: the input passes through.
   {
     const long b = blockSize.load(std::memory_order_relaxed);
-    if (b == 0 || n > b) return;
+    if (b == 0 || n > b) {
+      if (replacing) PassThrough(in, out, n);
+      return;
+    }
   }
   if (MPEnterCriticalRegion(engineRegion, kDurationImmediate) != noErr) {
     if (replacing) PassThrough(in, out, n);
@@ -459,6 +470,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     const long b = blockSize.load(std::memory_order_relaxed);
     if (b == 0 || n > b) {
       MPExitCriticalRegion(engineRegion);
+      if (replacing) PassThrough(in, out, n);
       return;
     }
   }

@@ -67,6 +67,13 @@ class CReverb : public CReverbBase {
   BitDepth_t get_bitDepth() const override;
   void get_Reflections(Quenvale::NRV_Reverb::ReflectionStruct* list) const override;
   bool ConstructorSucceded() override;
+  // A batch of setter calls (the effect's hand-over): the derived parts that
+  // read nothing but stored values (2, 3, 5, 6 and the final step) run once,
+  // at EndApply; the parts that move live delay lines (0, 1, 4, 7) and the
+  // setters' own clears follow each value, and the modulated delays' loop
+  // clears of one batch are made as one.
+  bool BeginApply() override;
+  void EndApply() override;
 
   // Recomputes one group (0 to 7) of derived values, then lateOut and lateIn.
   // The caller holds the region.
@@ -157,8 +164,27 @@ class CReverb : public CReverbBase {
   QVDSP::CombLane<T> combLanes[kCombCount];
   QVDSP::CombLane<T> activeLanes[kCombCount];
 
+  // The batch in progress (BeginApply .. EndApply), only under the region.
+  int batchDepth = 0;
+  unsigned batchParts = 0;  // bit p: CalcParams(p) waits for EndApply; bit 8: the final step
+  // A gathered loop clear of one line of a modulated delay: ClearLineAhead
+  // from `from` up to `to` ahead of its write index.
+  struct LoopClear {
+    bool pending = false;
+    long from = 0, to = 0;
+  };
+  LoopClear loopClears[2][2];  // [modDelay, echoDelay][left, right]
+  // Every element of a pre-delay line from here on is zero (the line writes
+  // only below its delay and at its position).
+  long predelayExtent[2] = {kPredelayCapacity, kPredelayCapacity};
+
  private:
   void UpdateCrossovers();
+  // SetModDelayLoop of modDelay (unit 0) or echoDelay (1), its clears
+  // gathered while a batch runs.
+  void SetLoop(int unit, long delayL, long delayR);
+  void GatherLoopClear(LoopClear& gathered, T* line, int writeIndex, long from, long keepBehind);
+  void FlushLoopClears();
   void PassThrough(float** in, float** out, long n);
 };
 

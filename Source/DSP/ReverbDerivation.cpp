@@ -142,7 +142,7 @@ void CReverb<T>::set_Echo(float intensity, float sizeMs) {
   const double R = echoDelay->rate;
   const long dL = TruncClamped(0.9 * echoSize / 1000.0 * R, 0, kModLineLength);
   const long dR = TruncClamped(1.1 * echoSize / 1000.0 * R, 0, kModLineLength);
-  SetModDelayLoop(*echoDelay, dL, dR);
+  SetLoop(1, dL, dR);
   CalcParams(2);
 }
 
@@ -151,9 +151,14 @@ void CReverb<T>::set_Predelay(float ms) {
   RegionHold hold(engineRegion);
   predelay = std::isnan(ms) ? 0.0 : static_cast<double>(ms);
   const long d = TruncClamped(predelay / 1000.0 * internalRate, 0, kPredelayCapacity);
-  for (CDelay<T>* line : {preDelay[0], preDelay[1]}) {
-    std::fill(line->buffer + d, line->buffer + line->capacity, T(0));
+  for (int side = 0; side < 2; ++side) {
+    CDelay<T>* line = preDelay[side];
+    // Zero from the new delay on; beyond the extent the line is zero already.
+    const long end = std::min(predelayExtent[side], line->capacity);
+    if (d < end) std::fill(line->buffer + d, line->buffer + end, T(0));
     line->delay = d;
+    // The line writes below its new delay and, once, at its position.
+    predelayExtent[side] = std::max({d, 1L, static_cast<long>(line->position - line->buffer) + 1});
   }
 }
 
@@ -219,7 +224,79 @@ void CReverb<T>::set_PostEQOnOff(bool lowCutOn, bool highCutOn) {
 // Parameter derivation
 
 template <typename T>
+bool CReverb<T>::BeginApply() {
+  if (!engineRegion || MPEnterCriticalRegion(engineRegion, kDurationImmediate) != noErr) return false;
+  ++batchDepth;
+  return true;
+}
+
+template <typename T>
+void CReverb<T>::EndApply() {
+  if (batchDepth == 1) {
+    FlushLoopClears();
+    batchDepth = 0;
+    const unsigned parts = batchParts;
+    batchParts = 0;
+    for (int part = 0; part < 8; ++part)
+      if (parts & (1u << part)) CalcParams(part);
+    if (parts & (1u << 8)) CalcParams(8);
+  } else if (batchDepth > 1) {
+    --batchDepth;
+  }
+  MPExitCriticalRegion(engineRegion);
+}
+
+template <typename T>
+void CReverb<T>::SetLoop(int unit, long delayL, long delayR) {
+  CStereoModDelay<T>& d = unit == 0 ? *modDelay : *echoDelay;
+  if (batchDepth == 0) {
+    SetModDelayLoop(d, delayL, delayR);
+    return;
+  }
+  GatherLoopClear(loopClears[unit][0], d.lineL, d.writeIndexL, std::min<long>(delayL, d.delayL), d.depthL + 2L);
+  GatherLoopClear(loopClears[unit][1], d.lineR, d.writeIndexR, std::min<long>(delayR, d.delayR), d.depthR + 2L);
+  d.delayL = static_cast<int>(delayL);
+  d.delayR = static_cast<int>(delayR);
+}
+
+// The clears of one batch meet the same line at the same write index with
+// nothing read in between, so overlapping ones are made as one.
+template <typename T>
+void CReverb<T>::GatherLoopClear(LoopClear& c, T* line, int writeIndex, long from, long keepBehind) {
+  constexpr long N = CStereoModDelay<T>::kLineLength;
+  const long to = N - keepBehind;
+  if (from < 1) from = 1;
+  if (from >= to) return;  // ClearLineAhead would clear nothing
+  if (c.pending && from <= c.to && c.from <= to) {
+    c.from = std::min(c.from, from);
+    c.to = std::max(c.to, to);
+    return;
+  }
+  if (c.pending) ClearLineAhead(line, writeIndex, c.from, N - c.to);
+  c.pending = true;
+  c.from = from;
+  c.to = to;
+}
+
+template <typename T>
+void CReverb<T>::FlushLoopClears() {
+  constexpr long N = CStereoModDelay<T>::kLineLength;
+  for (int unit = 0; unit < 2; ++unit) {
+    CStereoModDelay<T>& d = unit == 0 ? *modDelay : *echoDelay;
+    LoopClear* c = loopClears[unit];
+    if (c[0].pending) ClearLineAhead(d.lineL, d.writeIndexL, c[0].from, N - c[0].to);
+    if (c[1].pending) ClearLineAhead(d.lineR, d.writeIndexR, c[1].from, N - c[1].to);
+    c[0].pending = c[1].pending = false;
+  }
+}
+
+template <typename T>
 void CReverb<T>::CalcParams(int part) {
+  // Inside a batch, the parts that only read stored values wait for its end.
+  if (batchDepth > 0 && part != 0 && part != 1 && part != 4 && part != 7) {
+    batchParts |= 1u << (part >= 0 && part < 8 ? part : 8);
+    return;
+  }
   const double* r = c_RevTypeParams[std::clamp(roomType, 0, kRevTypeCount - 1)];
   const double fs = internalRate;
   switch (part) {
@@ -282,7 +359,7 @@ void CReverb<T>::CalcParams(int part) {
         if (!comb[k]->cleared) ClearComb(*comb[k]);
       const double o = 0.9 * roomSize + 0.6;
       const double R = modDelay->rate;
-      SetModDelayLoop(*modDelay, TruncClamped(307.0 * o / 1000.0 * R, 0, kModLineLength),
+      SetLoop(0, TruncClamped(307.0 * o / 1000.0 * R, 0, kModLineLength),
                       TruncClamped(229.0 * o / 1000.0 * R, 0, kModLineLength));
       break;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "DelayResize.h"
 #include "Reverb.h"
 
 namespace {
@@ -32,11 +33,14 @@ inline long TruncClamped(double x, long lo, long hi) {
   return static_cast<long>(x);
 }
 
-// RAII holder of the engine's region for the setters (waits).
+// RAII holder of the engine's region for the setters. It tries first, so
+// that a setter called inside BeginApply/EndApply (on the audio thread, which
+// holds the region already) enters again without a wait; otherwise it waits.
 class RegionHold {
  public:
   explicit RegionHold(MPCriticalRegionID id) : id_(id) {
-    held_ = id_ && MPEnterCriticalRegion(id_, kDurationForever) == noErr;
+    held_ = id_ && (MPEnterCriticalRegion(id_, kDurationImmediate) == noErr ||
+                    MPEnterCriticalRegion(id_, kDurationForever) == noErr);
   }
   ~RegionHold() {
     if (held_) MPExitCriticalRegion(id_);
@@ -49,9 +53,11 @@ class RegionHold {
   bool held_ = false;
 };
 
+// A comb or allpass holds sound only below its delay (DelayResize.h): the
+// rest of its buffer is zero already.
 template <typename T>
 void ClearComb(CComb<T>& c) {
-  std::fill(c.buffer, c.buffer + c.capacity, T(0));
+  std::fill(c.buffer, c.buffer + ClearLength(c.delay, c.capacity), T(0));
   c.state1 = T(0);
   c.state2 = T(0);
   c.cleared = true;
@@ -59,7 +65,7 @@ void ClearComb(CComb<T>& c) {
 
 template <typename T>
 void ClearAllpass(CAllpass<T>& a) {
-  std::fill(std::begin(a.buffer), std::end(a.buffer), T(0));
+  std::fill(std::begin(a.buffer), std::begin(a.buffer) + ClearLength(a.delay, long(std::size(a.buffer))), T(0));
   a.cleared = true;
 }
 

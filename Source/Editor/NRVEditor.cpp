@@ -7,6 +7,7 @@
 #include <new>
 
 #include "AU/QVRAUViewHandle.h"
+#include "CMessageBoxPlatform.h"
 #include "CParameterEdit.h"
 #include "CPresetOptionMenu.h"
 #include "EditorImages.h"
@@ -184,15 +185,22 @@ bool NRVEditor::open(void* parent) {
   editorOpen = true;
   WindowOpened();
   timer->start();
+  // Alerts raised while no window could show them (a damaged autoload
+  // preset at the effect's creation) are shown now.
+  GUI::NoteEditorWindow(true);
+  GUI::ShowKeptAlerts();
   return true;
 }
 
 void NRVEditor::close() {
   // A window left half made by an open that threw is taken down as well.
   if (!editorOpen && !frame) return;
+  bool const wasOpen = editorOpen;
   WindowClosing();
   editorOpen = false;
   timer->stop();
+  // Dialogs of the window's own end with it.
+  if (wasOpen) GUI::NoteEditorWindow(false);
 
   // The panel goes first: it never outlives the window it belongs to.
   delete parameterEdit;

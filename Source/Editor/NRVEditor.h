@@ -158,7 +158,10 @@ class NRVEditor : public AEffGUIEditor,
   bool StepPreset(bool forward);
   void DoPresetMenuAction();
   bool QuickSavePreset();
+  // Starts the save dialog; false when it could not be started.
   bool SavePresetAs();
+  // The rest of "Save Preset As..." once a path was chosen.
+  void SaveChosenPreset(std::string const& chosen);
   Quenvale::GUI::CPresetOptionMenu* GetPresetMenu() const;
   Quenvale::GUI::DirectoryIterator* getPresetWalker() const { return presetWalker; }
 

@@ -2,6 +2,7 @@
 // editor records of it, the load and user-folder dialogs, applying (and
 // storing) a preference in the window, the previous and next buttons, the
 // preset menu's actions, Quick Save and "Save Preset As...".
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,18 @@ bool ShowMessage(QVR_MESSAGE header, QVR_MESSAGE message, std::string const& nam
   ReplaceQVRString(name, &messageText);
   GUI::CMessageBox box(nullptr, messageText, headerText, style, false);
   return box.Show() == GUI::kMessageBoxOK;
+}
+
+// A question of the catalogue (OK or Cancel); answered later where the
+// platform waits for the user. The answer is dropped while the editor is
+// closed (its owner checks).
+void AskMessage(QVR_MESSAGE header, QVR_MESSAGE message, std::string const& name, std::function<void(bool)> answer) {
+  std::string headerText, messageText;
+  DecryptQVRString(header, &headerText);
+  DecryptQVRString(message, &messageText);
+  ReplaceQVRString(name, &messageText);
+  GUI::CMessageBox box(nullptr, messageText, headerText, GUI::kMessageBoxStyleConfirm, false);
+  box.Ask([answer](int response) { answer(response == GUI::kMessageBoxOK); });
 }
 
 // The last element of a folder path that may end in a separator.
@@ -149,16 +162,20 @@ void NRVEditor::DoLoadPresetDialog() {
   CFileExtension const fxp("FXP", "fxp");
   selector->addFileExtension(fxp);
   selector->setDefaultExtension(fxp);
-  if (!selector->runModal() || selector->getNumSelectedFiles() != 1) return;
-  try {
-    fs::path file;
-    CBoostPathHelper::setUTF8String(file, selector->getSelectedFile(0));
-    if (LoadPresetFile(file, true)) {
-      if (presetWalker) presetWalker->setCurrentPath(file);
-      if (CPresetOptionMenu* menu = GetPresetMenu()) menu->setCurrentPath(file);
+  // The choice arrives later on a window system; a closed editor never
+  // gets it.
+  selector->run([this](CNewFileSelector* chosen) {
+    if (!editorOpen || chosen->getNumSelectedFiles() != 1) return;
+    try {
+      fs::path file;
+      CBoostPathHelper::setUTF8String(file, chosen->getSelectedFile(0));
+      if (LoadPresetFile(file, true)) {
+        if (presetWalker) presetWalker->setCurrentPath(file);
+        if (CPresetOptionMenu* menu = GetPresetMenu()) menu->setCurrentPath(file);
+      }
+    } catch (fs::filesystem_error const&) {
     }
-  } catch (fs::filesystem_error const&) {
-  }
+  });
 }
 
 // ---- preferences
@@ -170,18 +187,20 @@ void NRVEditor::DoUserPathDialog() {
   if (!selector) return;
   selector->setInitialDirectory(CBoostPathHelper::getUTF8String(start).c_str());
   selector->setTitle("Select User Directory Path");
-  if (!selector->runModal() || selector->getNumSelectedFiles() != 1) return;
-  try {
-    fs::path folder;
-    CBoostPathHelper::setUTF8String(folder, selector->getSelectedFile(0));
-    boost::system::error_code error;
-    if (!fs::is_directory(folder, error) || error) {
-      ShowMessage(QVR_MESSAGE_GenericCategory, QVR_MESSAGE_UserPath1, FolderName(folder));
-      return;
+  selector->run([this](CNewFileSelector* chosen) {
+    if (!editorOpen || chosen->getNumSelectedFiles() != 1) return;
+    try {
+      fs::path folder;
+      CBoostPathHelper::setUTF8String(folder, chosen->getSelectedFile(0));
+      boost::system::error_code error;
+      if (!fs::is_directory(folder, error) || error) {
+        ShowMessage(QVR_MESSAGE_GenericCategory, QVR_MESSAGE_UserPath1, FolderName(folder));
+        return;
+      }
+      DoPreferenceChange(Pref::kPreferenceUserPath, &folder, true);
+    } catch (fs::filesystem_error const&) {
     }
-    DoPreferenceChange(Pref::kPreferenceUserPath, &folder, true);
-  } catch (fs::filesystem_error const&) {
-  }
+  });
 }
 
 void NRVEditor::DoPreferenceChange(int index, void const* value, bool save) {
@@ -403,36 +422,43 @@ bool NRVEditor::SavePresetAs() {
   CFileExtension const fxp("FXP", "fxp");
   selector->addFileExtension(fxp);
   selector->setDefaultExtension(fxp);
-  if (!selector->runModal() || selector->getNumSelectedFiles() != 1) return false;
-  std::string const chosen = selector->getSelectedFile(0);
+  return selector->run([this](CNewFileSelector* chosen) {
+    if (editorOpen && chosen->getNumSelectedFiles() == 1) SaveChosenPreset(chosen->getSelectedFile(0));
+  });
+}
 
+void NRVEditor::SaveChosenPreset(std::string const& chosen) {
   fs::path file;
   switch (GUI::MakePresetFileName(chosen, &file)) {
     case GUI::kPresetFileNameOK:
       break;
     case GUI::kPresetFileNameRefused:
       ShowMessage(QVR_MESSAGE_SavePresetCategory, QVR_MESSAGE_SavePreset3, GUI::TypedPresetName(chosen));
-      return false;
+      return;
     case GUI::kPresetFileNameNoFolder:
       ShowMessage(QVR_MESSAGE_SavePresetCategory, QVR_MESSAGE_SavePreset1, GUI::TypedPresetName(chosen));
-      return false;
+      return;
   }
   std::string const leaf = CBoostPathHelper::getUTF8String(file.filename());
+  std::string const name = CBoostPathHelper::getUTF8String(file.stem());
   try {
     boost::system::error_code error;
     fs::file_status const status = fs::status(file, error);
     if (fs::exists(status)) {
       if (!fs::is_regular_file(status)) {
         ShowMessage(QVR_MESSAGE_SavePresetCategory, QVR_MESSAGE_SavePreset1, leaf);
-        return false;
+        return;
       }
-      if (!ShowMessage(QVR_MESSAGE_SavePresetCategory, QVR_MESSAGE_SavePreset4, leaf, GUI::kMessageBoxStyleConfirm))
-        return false;
+      // Replacing needs the user's consent, which may come on a later idle.
+      AskMessage(QVR_MESSAGE_SavePresetCategory, QVR_MESSAGE_SavePreset4, leaf, [this, file, name](bool ok) {
+        if (ok && editorOpen) SavePresetTo(file, name);
+      });
+      return;
     }
   } catch (fs::filesystem_error const&) {
-    return false;
+    return;
   }
-  return SavePresetTo(file, CBoostPathHelper::getUTF8String(file.stem()));
+  SavePresetTo(file, name);
 }
 
 }  // namespace NRV_Reverb

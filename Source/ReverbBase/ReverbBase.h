@@ -8,8 +8,9 @@
 //
 // Locking: the engine owns one recursive critical region. Every set_
 // operation and suspend() hold it for their whole run (waiting for it);
-// DoReverb only tries it and passes its input through when it is busy;
-// DoSilence and the get_ operations do not use it.
+// DoReverb and BeginApply only try it, and DoReverb passes its input through
+// when it is busy or the engine has no block size; DoSilence and the get_
+// operations do not use it.
 #pragma once
 
 #include "Multiprocessing.h"
@@ -85,6 +86,19 @@ class CReverbBase {
   // the early level. A null list is ignored.
   virtual void get_Reflections(Quenvale::NRV_Reverb::ReflectionStruct* list) const = 0;
   virtual bool ConstructorSucceded() = 0;
+
+  // A batch of setter calls made between two blocks (the effect's hand-over,
+  // on the audio thread): BeginApply tries the region without waiting and
+  // answers whether it holds it; the setters called until EndApply store
+  // their values and make the effects that depend on each value at once, and
+  // EndApply computes every derived value they touched once, then leaves the
+  // region. The result equals the same setters called one by one.
+  virtual bool BeginApply() {
+    return engineRegion && MPEnterCriticalRegion(engineRegion, kDurationImmediate) == noErr;
+  }
+  virtual void EndApply() {
+    if (engineRegion) MPExitCriticalRegion(engineRegion);
+  }
 
   // Builds a new engine into *engine (deleting the old one first) and
   // configures it with the host rate, block size and quality. True when the

@@ -27,6 +27,7 @@ set(QV_AU_CLASS_SUFFIX "${_qv_au_identifier_plain}${QV_AU_VERSION_HEX}" CACHE IN
 
 add_library(qv_au_adapter STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVRAUCocoaView.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVRAUDialogs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVRAUToolkitPlatform.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/AU/QVReverbAU.cpp)
 target_include_directories(qv_au_adapter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/AU)

@@ -37,6 +37,22 @@ bool CNewFileSelector::runModal() {
   return !selected_.empty();
 }
 
+bool CNewFileSelector::run(std::function<void(CNewFileSelector*)> done) {
+  selected_.clear();
+  remember();
+  const bool started = GetPlatform().startFileSelector(
+      request_, frame_,
+      [this, done](bool chosen, const std::vector<std::string>& paths, bool abandoned) {
+        selected_.clear();
+        if (chosen) selected_ = paths;
+        if (!request_.allowMultiple && selected_.size() > 1) selected_.resize(1);
+        if (!abandoned && done) done(this);
+        forget();
+      });
+  if (!started) forget();
+  return started;
+}
+
 const char* CNewFileSelector::getSelectedFile(int32_t index) const {
   if (index < 0 || index >= getNumSelectedFiles()) return nullptr;
   return selected_[static_cast<size_t>(index)].c_str();

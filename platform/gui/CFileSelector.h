@@ -1,6 +1,7 @@
 // Modal file and folder choice through the platform. Paths are UTF-8.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,16 @@ class CNewFileSelector : public CBaseObject {
   void setAllowMultiFileSelection(bool allow);
 
   // Shows the choice and waits for it; true when the user confirmed one.
+  // Only for platforms that answer at once: a window system answers
+  // cancelled here, as the host's thread must not wait for the user.
   bool runModal();
+  // Starts the choice without waiting: done runs once when it ends (at once
+  // on a platform that answers at once, on a later idle on a window system),
+  // with the selected files set (none when cancelled). A choice its frame
+  // outlived (the editor closed) ends without done. The selector keeps
+  // itself alive meanwhile. false when the platform refused it (another
+  // dialog is out): done never runs.
+  bool run(std::function<void(CNewFileSelector* selector)> done);
   int32_t getNumSelectedFiles() const { return static_cast<int32_t>(selected_.size()); }
   const char* getSelectedFile(int32_t index) const;
 

@@ -181,12 +181,22 @@ void COptionMenu::setChoice(COptionMenu* menu, long index) {
 bool COptionMenu::popup() {
   if (inPopup_ || !frame_) return false;
   inPopup_ = true;
-  remember();
+  remember();  // held until the pop-up ends
+  remember();  // held for this call
   lastMenu_ = nullptr;
   lastResult_ = -1;
-  const PlatformMenuResult result = GetPlatform().popupMenu(this, frame_);
+  popupReturned_ = false;
+  chosenNow_ = false;
+  GetPlatform().startPopupMenu(this, frame_, [this](const PlatformMenuResult& result) { finishPopup(result); });
+  popupReturned_ = true;
+  const bool chosen = chosenNow_;
+  forget();
+  return chosen;
+}
+
+void COptionMenu::finishPopup(const PlatformMenuResult& result) {
   bool chosen = false;
-  if (result.menu && result.index >= 0 && result.index < result.menu->getNbEntries()) {
+  if (!result.abandoned && result.menu && result.index >= 0 && result.index < result.menu->getNbEntries()) {
     CMenuItem* item = result.menu->getEntry(result.index);
     long index = result.index;
     COptionMenu* target = item && item->isEnabled() && !item->isSeparator() && !item->isTitle()
@@ -196,20 +206,35 @@ bool COptionMenu::popup() {
       setChoice(target, index);
       chosen = true;
       invalid();
+      // The change is one edit of the menu's parameter: within the press's
+      // edit, or one of its own.
+      if (!pressEdit_) beginEdit();
       valueChanged();
+      if (!pressEdit_) endEdit();
     }
   }
+  if (!popupReturned_) chosenNow_ = chosen;
   inPopup_ = false;
+  // The press's edit ends with the menu, chosen or not (and when the menu
+  // was abandoned with its window, so the host sees the edit end).
+  if (pressEdit_) {
+    pressEdit_ = false;
+    endEdit();
+  }
   forget();
-  return chosen;
 }
 
 CMouseEventResult COptionMenu::onMouseDown(CPoint&, const CButtonState& buttons) {
   if (!getMouseEnabled() || !buttons.isLeftButton()) return kMouseEventNotHandled;
+  if (inPopup_) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
   remember();
+  pressEdit_ = true;
   beginEdit();
   popup();
-  endEdit();
+  if (pressEdit_ && !inPopup_) {  // the menu could not open
+    pressEdit_ = false;
+    endEdit();
+  }
   forget();
   return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CParamDisplay.h"
+#include "IPlatform.h"
 
 namespace VSTGUI {
 
@@ -93,8 +94,13 @@ class COptionMenu : public CParamDisplay {
     return this;
   }
 
-  // Pops the menu up; true when an entry was chosen.
+  // Pops the menu up. The choice is reported to the listener (within an
+  // edit: a press's edit lasts from the press until the menu closes) when
+  // the menu closes: at once on a
+  // platform that answers at once, on a later idle on a window system.
+  // Answers true when an entry was chosen before the call returned.
   virtual bool popup();
+  bool isPoppedUp() const { return inPopup_; }
 
   void draw(CDrawContext* context) override;
   CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
@@ -113,6 +119,12 @@ class COptionMenu : public CParamDisplay {
   COptionMenu* lastMenu_ = nullptr;
   long prefixNumbers_ = 0;
   bool inPopup_ = false;
+
+ private:
+  void finishPopup(const PlatformMenuResult& result);
+  bool popupReturned_ = false;
+  bool chosenNow_ = false;
+  bool pressEdit_ = false;  // a press began an edit that ends with the menu
 };
 
 }  // namespace VSTGUI

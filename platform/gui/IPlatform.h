@@ -68,7 +68,17 @@ class IPlatformRunLoop {
 struct PlatformMenuResult {
   COptionMenu* menu = nullptr;  // the (sub)menu whose entry was chosen; null when dismissed
   int32_t index = -1;           // index of the entry in that menu, separators counted
+  // The menu ended without the user: its frame closed or went out of view.
+  // Nothing may be reported to the menu's listener then.
+  bool abandoned = false;
 };
+
+// The end of a menu or a file choice started with startPopupMenu or
+// startFileSelector.
+using PlatformMenuDone = std::function<void(const PlatformMenuResult& result)>;
+// chosen: the user confirmed a choice; abandoned as in PlatformMenuResult.
+using PlatformFileSelectorDone =
+    std::function<void(bool chosen, const std::vector<std::string>& paths, bool abandoned)>;
 
 struct FileSelectorRequest {
   enum Style { kSelectFile = 0, kSelectSaveFile, kSelectDirectory };
@@ -111,6 +121,9 @@ class IPlatformFloatingWindow {
   virtual void show() = 0;
   virtual void hide() = 0;
   virtual bool isVisible() const = 0;
+  // The screen rectangle of the editor window that owns this window; empty
+  // when it is not known.
+  virtual CRect getOwnerRect() const { return CRect(); }
 };
 
 class IPlatform {
@@ -130,6 +143,21 @@ class IPlatform {
   // paths are UTF-8.
   virtual bool runFileSelector(const FileSelectorRequest& request, CFrame* frame,
                                std::vector<std::string>& chosen) = 0;
+  // Starts a menu without waiting for it. done gets the answer exactly once:
+  // inside this call on a platform that answers at once (the headless one),
+  // on a later turn of the run loop on a window system, where the host's
+  // thread must not wait for the user.
+  virtual void startPopupMenu(COptionMenu* menu, CFrame* frame, PlatformMenuDone done) {
+    done(popupMenu(menu, frame));
+  }
+  // Starts a file or folder choice in the same way. false when it is
+  // refused (another dialog of the frame is still out): done is not called.
+  virtual bool startFileSelector(const FileSelectorRequest& request, CFrame* frame, PlatformFileSelectorDone done) {
+    std::vector<std::string> chosen;
+    const bool ok = runFileSelector(request, frame, chosen);
+    done(ok, chosen, false);
+    return true;
+  }
   // A hidden floating window whose content is size (its left and top are
   // 0), above the editor window that shows owner (null: no owner). Null when
   // the platform has no such windows.

@@ -5,6 +5,7 @@
 #include "AUCocoaUI.h"
 #include "AUTestHost.h"
 #include "AEffGUIEditor.h"
+#include "CPreference.h"
 #include "HostEnvironment.h"
 #include "NRV_vst.h"
 #include "QVRAUViewHandle.h"
@@ -12,7 +13,13 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -566,6 +573,57 @@ TEST(QVRAUView, DisposingTheUnitWithALiveViewLeavesTheViewHarmless) {
   view->scrollWheel(At(115, 300));
   view->release();
   older->release();
+}
+
+// An alert raised before the view opens the editor (a damaged autoload
+// preset as the unit is made) goes to standard error at once and is shown
+// by the desktop's dialog program when the view opens the editor.
+TEST(QVRAUView, AnAlertRaisedBeforeTheViewOpensTheEditorIsShownWhenItOpens) {
+  const std::string user = gFolders.root + "/autoload user", bin = gFolders.root + "/alertbin";
+  boost::filesystem::create_directories(user);
+  boost::filesystem::create_directories(bin);
+  {
+    std::ofstream s(bin + "/zenity");
+    s << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << bin << "/asked'\n";
+  }
+  ::chmod((bin + "/zenity").c_str(), 0755);
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display ? display : "";
+  ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+  ::setenv("DISPLAY", ":0", 1);  // the stand-in needs no server
+  namespace QP = Quenvale::Persistence;
+  boost::filesystem::path userPath(user), before;
+  const bool hadUserPath = QP::CPreference::Instance().GetPreference(QP::kPreferenceUserPath, &before);
+  ASSERT_TRUE(QP::CPreference::Instance().SetPreference(QP::kPreferenceUserPath, &userPath));
+  { std::ofstream(user + "/autoload.fxp") << "CcnK broken"; }
+  auto asked = [&] {
+    std::ifstream s(bin + "/asked");
+    return std::string(std::istreambuf_iterator<char>(s), std::istreambuf_iterator<char>());
+  };
+  {
+    testing::internal::CaptureStderr();
+    Unit u;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("autoload.fxp"), std::string::npos) << "said at once on standard error: " << err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(asked(), "") << "nothing shown without an editor";
+    NSView* view = u.makeView();
+    ASSERT_NE(view, nullptr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (asked().empty() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(asked().find("--info"), std::string::npos);
+    EXPECT_NE(asked().find("autoload.fxp"), std::string::npos) << asked();
+    view->release();
+  }
+  boost::filesystem::remove(user + "/autoload.fxp");
+  if (hadUserPath) QP::CPreference::Instance().SetPreference(QP::kPreferenceUserPath, &before);
+  ::setenv("PATH", savedPath.c_str(), 1);
+  if (display)
+    ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -291,8 +291,8 @@ TYPED_TEST(ReverbParams, BlockSizeZeroStopsProcessingAndSuspendStaysInside) {
   std::vector<float> in(64, 0.5f), out(64, 7.0f);
   float* i[2] = {in.data(), in.data()};
   float* o[2] = {out.data(), out.data()};
-  e->DoReverb(i, o, 64, true);
-  EXPECT_EQ(out[0], 7.0f);
+  e->DoReverb(i, o, 64, true);  // no processing: the input passes through
+  EXPECT_EQ(out, in);
 }
 
 TYPED_TEST(ReverbParams, SampleRateWithoutBlockSizeAllocatesNothing) {

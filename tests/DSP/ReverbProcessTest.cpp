@@ -326,17 +326,27 @@ TYPED_TEST(ReverbProcess, BusyRegionPassesTheInputThroughExactly) {
   holder.join();
 }
 
-TYPED_TEST(ReverbProcess, BlocksOutsideTheBlockSizeAreLeftAlone) {
+TYPED_TEST(ReverbProcess, BlocksTheEngineCannotRunPassTheirInputThrough) {
   auto e = qvtest::MakeEngine<TypeParam>(44100.0f, 256, 1);
   e->set_DryLevel(1.0f);
-  std::vector<float> in(257, 0.5f), outL(257, 2.0f), outR(257, 2.0f);
+  std::vector<float> in(257), outL(257, 2.0f), outR(257, 2.0f);
+  for (size_t k = 0; k < in.size(); ++k) in[k] = 0.001f * float(k);
   float* i[2] = {in.data(), in.data()};
   float* o[2] = {outL.data(), outR.data()};
+  // Longer than the block size: the input passes through, the state stays.
   e->DoReverb(i, o, 257, true);
+  EXPECT_EQ(outL, in);
+  EXPECT_EQ(outR, in);
+  EXPECT_EQ(e->ringWrite[0], e->lateRing[0] + e->ringLength - 1);
+  // Accumulating: nothing is added.
+  std::fill(outL.begin(), outL.end(), 2.0f);
+  e->DoReverb(i, o, 257, false);
   EXPECT_EQ(outL, std::vector<float>(257, 2.0f));
+  // Silence is written whatever the block size.
   e->DoSilence(i, o, 257, true);
-  EXPECT_EQ(outL, std::vector<float>(257, 2.0f));
+  EXPECT_EQ(outL, std::vector<float>(257, 0.0f));
   // Null and empty blocks return at once.
+  std::fill(outL.begin(), outL.end(), 2.0f);
   e->DoReverb(i, o, 0, true);
   e->DoReverb(i, o, -5, true);
   e->DoReverb(nullptr, o, 16, true);
@@ -346,19 +356,17 @@ TYPED_TEST(ReverbProcess, BlocksOutsideTheBlockSizeAreLeftAlone) {
   float* noRightOut[2] = {outL.data(), nullptr};
   e->DoReverb(i, noRightOut, 16, true);
   EXPECT_EQ(outL, std::vector<float>(257, 2.0f));
-  // The state was not touched: ring write positions are where they started.
   EXPECT_EQ(e->ringWrite[0], e->lateRing[0] + e->ringLength - 1);
-  // DoSilence writes zeros inside the block size.
-  e->DoSilence(i, o, 256, false);
-  EXPECT_EQ(outL[0], 0.0f);
-  EXPECT_EQ(outR[255], 0.0f);
-  EXPECT_EQ(outR[256], 2.0f);
-  // Without a block size neither entry does anything.
+  // Without a block size (a new engine, or one in the middle of a quality
+  // change) the block still writes its output.
   CReverb<TypeParam> fresh;
   std::fill(outL.begin(), outL.end(), 2.0f);
   fresh.DoReverb(i, o, 16, true);
+  EXPECT_EQ(std::vector<float>(in.begin(), in.begin() + 16), std::vector<float>(outL.begin(), outL.begin() + 16));
+  std::fill(outL.begin(), outL.end(), 2.0f);
   fresh.DoSilence(i, o, 16, true);
-  EXPECT_EQ(outL[0], 2.0f);
+  EXPECT_EQ(outL[0], 0.0f);
+  EXPECT_EQ(outL[16], 2.0f);
 }
 
 TYPED_TEST(ReverbProcess, DryPathIsSampleAligned) {

@@ -1,5 +1,5 @@
 // Test signals and measures shared by the engine and plug-in tests: a unit
-// impulse and the energy of a stretch of samples.
+// impulse, white noise and the energy of a stretch of samples.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,18 @@ namespace qvtest {
 inline std::vector<float> ImpulseSignal(std::size_t length, float level = 1.0f) {
   std::vector<float> x(length, 0.0f);
   if (length > 0) x[0] = level;
+  return x;
+}
+
+// length samples of white noise between -level and level, the same for the
+// same seed.
+inline std::vector<float> NoiseSignal(std::size_t length, float level, std::uint32_t seed) {
+  std::vector<float> x(length);
+  std::uint32_t state = seed * 2654435761u + 1u;
+  for (auto& v : x) {
+    state = state * 1664525u + 1013904223u;
+    v = level * (float(state >> 8) * (2.0f / 16777216.0f) - 1.0f);
+  }
   return x;
 }
 

@@ -2,6 +2,8 @@
 
 #include "UTF8Text.h"
 
+#include <algorithm>
+
 using namespace VSTGUI;
 
 CAuxilaryWindowLinux::CAuxilaryWindowLinux(AEffGUIEditor* parent, IPlatformAuxilaryWindowCallback* cb,
@@ -54,7 +56,21 @@ void CAuxilaryWindowLinux::Show() {
   if (callback) callback->OnPlatformShow();
   if (firstShow) {
     const CRect area = window->getWorkArea();
-    window->setPosition(CPoint(kFirstShowLeft, area.top + kFirstShowBelowTop));
+    const CRect owner = window->getOwnerRect();
+    CPoint where(kFirstShowLeft, area.top + kFirstShowBelowTop);
+    if (!owner.isEmpty()) {
+      // Beside the editor's window: to its right, else to its left, its
+      // tops level, inside the work area where that is known.
+      const CCoord width = windowRect.getWidth(), height = windowRect.getHeight();
+      where = CPoint(owner.right + kBesideGap, owner.top);
+      if (!area.isEmpty()) {
+        if (where.x + width > area.right) where.x = owner.left - kBesideGap - width;
+        if (where.x < area.left) where.x = std::max(area.left, area.right - width);
+        if (where.y + height > area.bottom) where.y = area.bottom - height;
+        if (where.y < area.top) where.y = area.top;
+      }
+    }
+    window->setPosition(where);
     firstShow = false;
   }
   window->show();

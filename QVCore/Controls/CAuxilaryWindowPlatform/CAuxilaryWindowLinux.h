@@ -19,6 +19,8 @@ class CAuxilaryWindowLinux : public IPlatformAuxilaryWindow, public VSTGUI::IPla
   // the screen and below the top of the screen's work area.
   static constexpr VSTGUI::CCoord kFirstShowLeft = 100;
   static constexpr VSTGUI::CCoord kFirstShowBelowTop = 100;
+  // The gap between the editor's window and the panel shown beside it.
+  static constexpr VSTGUI::CCoord kBesideGap = 8;
 
   CAuxilaryWindowLinux(AEffGUIEditor* parent, IPlatformAuxilaryWindowCallback* callback, VSTGUI::CRect const& size);
   ~CAuxilaryWindowLinux() override;

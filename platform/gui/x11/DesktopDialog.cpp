@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <time.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -47,8 +50,9 @@ std::vector<DialogCommand> FileDialogCommands(const FileSelectorRequest& r) {
   DialogCommand zenity = {"zenity", "--file-selection"};
   if (!r.title.empty()) zenity.push_back("--title=" + r.title);
   if (r.style == FileSelectorRequest::kSelectSaveFile) {
+    // No --confirm-overwrite: the editor asks its own question before it
+    // replaces a file, and the user is asked once.
     zenity.push_back("--save");
-    zenity.push_back("--confirm-overwrite");
   } else if (r.style == FileSelectorRequest::kSelectDirectory) {
     zenity.push_back("--directory");
   }
@@ -90,12 +94,34 @@ std::vector<DialogCommand> AlertDialogCommands(const std::string& header, const 
           {"kdialog", "--title=" + header, "--msgbox=" + text}};
 }
 
-DialogOutcome RunDialog(const std::vector<DialogCommand>& commands, const DialogWait& wait) {
-  DialogOutcome outcome;
+std::vector<DialogCommand> QuestionDialogCommands(const std::string& header, const std::string& message) {
+  const std::string text = message.empty() ? " " : message;
+  return {{"zenity", "--question", "--no-markup", "--title=" + header, "--text=" + text, "--ok-label=OK",
+           "--cancel-label=Cancel"},
+          {"kdialog", "--title=" + header, "--yes-label", "OK", "--no-label", "Cancel", "--yesno=" + text}};
+}
+
+namespace {
+
+void reportMissingProgram() {
+  static std::atomic<bool> reported{false};
+  if (!reported.exchange(true))
+    std::fputs("Quenvale Reverb: no dialog program found (install zenity or kdialog); file choices answer cancelled\n",
+               stderr);
+}
+
+}  // namespace
+
+DialogProcess::~DialogProcess() { terminate(); }
+
+bool DialogProcess::start(const std::vector<DialogCommand>& commands) {
+  terminate();
+  outcome_ = DialogOutcome();
+  eof_ = false;
   for (const DialogCommand& command : commands) {
     if (command.empty()) continue;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return outcome;
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -111,38 +137,85 @@ DialogOutcome RunDialog(const std::vector<DialogCommand>& commands, const Dialog
       close(fds[0]);
       continue;  // not installed: try the next program
     }
-    outcome.started = true;
-    const int flags = fcntl(fds[0], F_GETFL);
-    fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n > 0) {
-        outcome.output.append(buffer, static_cast<size_t>(n));
-        continue;
-      }
-      if (n == 0) break;
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) break;
-      if (wait) {
-        wait(fds[0]);
-      } else {
-        pollfd p{fds[0], POLLIN, 0};
-        poll(&p, 1, -1);
-      }
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    pid_ = pid;
+    fd_ = fds[0];
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    outcome_.started = true;
+    return true;
   }
-  static std::atomic<bool> reported{false};
-  if (!reported.exchange(true))
-    std::fputs("Quenvale Reverb: no dialog program found (install zenity or kdialog); dialogs answer cancelled\n",
-               stderr);
-  return outcome;
+  reportMissingProgram();
+  return false;
+}
+
+bool DialogProcess::poll() {
+  if (pid_ <= 0) return outcome_.started;
+  char buffer[4096];
+  while (!eof_) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      outcome_.output.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) {
+      eof_ = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    eof_ = true;  // a read error: the output ends here
+  }
+  // A program that closed its output may still run a moment; one that
+  // ended leaves its output closed (unless a child of its own holds it).
+  reap(false);
+  return pid_ <= 0;
+}
+
+void DialogProcess::reap(bool wait) {
+  if (pid_ <= 0) return;
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(pid_, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (r == 0) return;  // still running
+  outcome_.status = r == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_ = -1;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void DialogProcess::terminate() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 20 && pid_ > 0; ++i) {  // up to 0.2 s
+      reap(false);
+      if (pid_ > 0) {
+        const timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+      }
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      reap(true);
+    }
+    outcome_.status = -1;  // ended here: no answer of the user's
+  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+DialogOutcome RunDialog(const std::vector<DialogCommand>& commands, const DialogWait& wait) {
+  DialogProcess process;
+  if (!process.start(commands)) return DialogOutcome();
+  while (!process.poll()) {
+    const int fd = process.descriptor();
+    if (wait) {
+      wait(fd);
+    } else {
+      pollfd p{fd, POLLIN, 0};
+      ::poll(&p, 1, fd >= 0 ? 100 : 10);
+    }
+  }
+  return process.outcome();
 }
 
 std::vector<std::string> ParseChosenPaths(const DialogOutcome& outcome, bool allowMultiple) {

@@ -5,9 +5,15 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "DesktopDialog.h"
 
 #include "HeadlessPlatform.h"
 #include "X11Platform.h"
@@ -24,6 +30,7 @@ namespace X11 {
 
 class X11Platform;
 class MenuSession;
+class MessageWindow;
 
 // A frame's child window. Drawing goes into the headless frame's image
 // surface (so both back ends draw the same pixels), which is the back
@@ -72,7 +79,7 @@ class X11Frame : public HeadlessFrame {
 class X11FloatingWindow : public IPlatformFloatingWindow {
  public:
   X11FloatingWindow(X11Platform& platform, IPlatformFloatingWindowCallback* callback, xcb_window_t window,
-                    const CRect& size);
+                    const CRect& size, xcb_window_t owner);
   ~X11FloatingWindow() override;
 
   void* getFrameParent() override;
@@ -84,24 +91,34 @@ class X11FloatingWindow : public IPlatformFloatingWindow {
   void hide() override;
   bool isVisible() const override { return visible_; }
 
+  CRect getOwnerRect() const override;
+
   xcb_window_t window() const { return window_; }
+  xcb_window_t owner() const { return owner_; }
   IPlatformFloatingWindowCallback* callback() const { return callback_; }
   void markGone() { gone_ = true; }
+  // Follows the owner's window: off the screen while the host hides it,
+  // back when the host shows it again (the panel stays shown for its owner).
+  void followOwner(bool ownerViewable);
 
  private:
+  void map();
   X11Platform& platform_;
   IPlatformFloatingWindowCallback* callback_;
   xcb_window_t window_;
+  xcb_window_t owner_;
   CRect size_;
   CPoint position_;
   bool visible_ = false;
+  bool hiddenWithOwner_ = false;
   bool gone_ = false;
 };
 
 // Atoms of the window-manager conventions the back end speaks.
 struct X11Atoms {
   xcb_atom_t wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, netWmWindowType = 0,
-             netWmWindowTypeUtility = 0, netWorkArea = 0;
+             netWmWindowTypeUtility = 0, netWorkArea = 0, wmState = 0, netWmWindowTypeDialog = 0,
+             netWmState = 0, netWmStateModal = 0;
 };
 
 class X11Platform : public IPlatform {
@@ -115,6 +132,18 @@ class X11Platform : public IPlatform {
   X11RunLoop& getRunLoop() override { return runLoop_; }
   PlatformMenuResult popupMenu(COptionMenu* menu, CFrame* frame) override;
   bool runFileSelector(const FileSelectorRequest& request, CFrame* frame, std::vector<std::string>& chosen) override;
+  void startPopupMenu(COptionMenu* menu, CFrame* frame, PlatformMenuDone done) override;
+  bool startFileSelector(const FileSelectorRequest& request, CFrame* frame, PlatformFileSelectorDone done) override;
+  // A question with OK and Cancel for the editor of the frame shown last;
+  // false when no frame shows or another dialog is out (answer is not
+  // called then). UI thread.
+  bool startQuestion(const std::string& header, const std::string& message, std::function<void(bool ok)> answer);
+  // Any thread: an alert for the open editor, shown when no other dialog
+  // is out. false when no frame is open (nothing is kept then).
+  bool queueAlert(const std::string& header, const std::string& message);
+  bool hasOpenFrame() const { return openFrames_.load() > 0; }
+  bool dialogOut() const;
+  bool menuOpen() const { return menu_ != nullptr; }
   void turnRunLoop() override;
   IPlatformFloatingWindow* createFloatingWindow(IPlatformFloatingWindowCallback* callback, const CRect& size,
                                                 CFrame* owner) override;
@@ -138,20 +167,43 @@ class X11Platform : public IPlatform {
   // Decodes a key event: the toolkit's key code and the key symbol.
   CKeyCode translateKey(uint8_t keycode, uint16_t state, uint32_t* keysym);
 
-  // One pass of a modal loop: waits up to the next timer (at most
-  // timeoutMs) for X events, posted work or extraFd, then handles the
-  // events (input only for the menu, when there is one), timers and work.
-  void serviceModal(int extraFd, int timeoutMs, MenuSession* menu);
+  // The top-level window of the host's that holds window (the one the
+  // window manager manages), 0 when it cannot be found.
+  xcb_window_t hostTopLevelOf(xcb_window_t window);
+  // The window is shown on the screen (it and all its ancestors mapped).
+  bool isViewable(xcb_window_t window);
 
  private:
+  struct PendingDialog {
+    DialogProcess process;
+    xcb_window_t owner = 0;
+    std::function<void(const DialogOutcome& outcome, bool abandoned)> done;
+  };
+  struct Alert {
+    std::string header, message;
+    xcb_window_t owner = 0;  // the editor that raised it, when known
+  };
   bool openConnection();
   void closeConnection();
-  void pumpEvents(MenuSession* menu, bool modal);
-  void dispatch(xcb_generic_event_t* event, MenuSession* menu, bool modal);
+  void pumpEvents();
+  void dispatch(xcb_generic_event_t* event);
   void dispatchInput(xcb_generic_event_t* event);
   void updateFrames();
   void updateKeyboardFocus(xcb_window_t window);
   void deactivateIfUnused();
+  // The editor window whose input, menu or dialog answer is being handled,
+  // else the one opened last (never a panel's); null when none shows.
+  X11Frame* editorFrame() const;
+  // The frame the last dialog or question belongs to.
+  X11Frame* dialogOwner() const;
+  void serviceMenu();
+  void finishMenu(bool abandoned);
+  void serviceDialogs();
+  void startNextAlert();
+  void endDialogsOf(xcb_window_t window);
+  void followOwners();
+  bool startMessageWindow(X11Frame* owner, const std::string& header, const std::string& message, bool question,
+                          std::function<void(bool ok)> answer);
 
   xcb_connection_t* connection_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
@@ -168,6 +220,52 @@ class X11Platform : public IPlatform {
   HeadlessPlatform fallback_;
   int turning_ = 0;
   std::atomic<std::thread::id> uiThread_{};
+  std::atomic<int> openFrames_{0};
+  xcb_window_t acting_ = 0;  // UI thread: see editorFrame
+  // At most one menu and one dialog (a program, or the message window) at a
+  // time; both are advanced at each turn of the run loop.
+  std::unique_ptr<MenuSession> menu_;
+  PlatformMenuDone menuDone_;
+  std::unique_ptr<PendingDialog> dialog_;
+  std::unique_ptr<MessageWindow> message_;
+  std::mutex alertMutex_;
+  std::deque<Alert> alerts_;
+};
+
+// The back end's own message window, for an alert (OK) or a question (OK
+// and Cancel) when no dialog program can be run: a top-level window
+// transient for the host's window, drawn with the toolkit in the editor's
+// look. Return answers OK, Escape (and the window manager's close) Cancel.
+class MessageWindow {
+ public:
+  MessageWindow(X11Platform& platform, xcb_window_t owner, const std::string& header, const std::string& message,
+                bool question, std::function<void(bool ok)> answer);
+  ~MessageWindow();
+  bool ok() const { return window_ != 0; }
+  xcb_window_t owner() const { return owner_; }
+  // True when the event was this window's.
+  bool handle(xcb_generic_event_t* event);
+  bool answered() const { return answered_; }
+  // The answer, to be called once the window is gone.
+  std::function<void()> takeAnswer();
+
+ private:
+  void draw();
+  int buttonAt(int x, int y) const;
+  void answer(bool ok);
+
+  X11Platform& platform_;
+  xcb_window_t owner_;
+  std::string header_, message_;
+  bool question_;
+  std::function<void(bool)> answer_;
+  bool result_ = false;
+  bool answered_ = false;
+  int pressed_ = -1;
+  xcb_window_t window_ = 0;
+  int width_ = 0, height_ = 0;
+  _cairo_surface* image_ = nullptr;
+  _cairo_surface* windowSurface_ = nullptr;
 };
 
 // A modal pop-up menu with its cascading submenus.
@@ -175,9 +273,17 @@ class MenuSession {
  public:
   MenuSession(X11Platform& platform, COptionMenu* menu, X11Frame* frame);
   ~MenuSession();
-  PlatformMenuResult run();
+  // Opens the menu at the pointer and tries to take the pointer and the
+  // keyboard; the menu then lives on the events handed to it.
+  void start();
+  // Takes the grabs when they are not held yet (the window must be
+  // viewable first); called at every turn while the menu is open.
+  void grab();
   // True when the event was the menu's.
   bool handle(xcb_generic_event_t* event);
+  bool finished() const { return done_; }
+  const PlatformMenuResult& result() const { return result_; }
+  xcb_window_t frameWindow() const { return frameWindow_; }
 
  private:
   struct Level {
@@ -213,6 +319,8 @@ class MenuSession {
   bool done_ = false;
   bool moved_ = false;
   bool pressedInside_ = false;
+  bool grabbed_ = false;
+  int grabAttempts_ = 0;
   uint64_t openedAt_ = 0;
 };
 

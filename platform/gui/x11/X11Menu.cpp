@@ -37,7 +37,13 @@ int entryHeight(CMenuItem* item) { return item->isSeparator() ? kMenuSeparatorHe
 MenuSession::MenuSession(X11Platform& platform, COptionMenu* menu, X11Frame* frame)
     : platform_(platform), root_(menu), frameWindow_(frame->window()) {}
 
-MenuSession::~MenuSession() { closeLevelsAbove(0); }
+MenuSession::~MenuSession() {
+  if (grabbed_ && platform_.connectionUsable()) {
+    xcb_ungrab_pointer(platform_.connection(), XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(platform_.connection(), XCB_CURRENT_TIME);
+  }
+  closeLevelsAbove(0);
+}
 
 bool MenuSession::ownsWindow(xcb_window_t window) const {
   for (const Level& l : levels_)
@@ -403,7 +409,7 @@ bool MenuSession::handle(xcb_generic_event_t* event) {
   return false;
 }
 
-PlatformMenuResult MenuSession::run() {
+void MenuSession::start() {
   xcb_connection_t* c = platform_.connection();
   int x = 0, y = 0;
   xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, frameWindow_), nullptr);
@@ -414,36 +420,28 @@ PlatformMenuResult MenuSession::run() {
   }
   openLevel(root_, x, y);
   openedAt_ = platform_.getRunLoop().getTicks();
-  const xcb_window_t grab = levels_.front().window;
+  grab();
+}
+
+void MenuSession::grab() {
+  if (grabbed_ || levels_.empty() || !platform_.connectionUsable()) return;
+  xcb_connection_t* c = platform_.connection();
+  const xcb_window_t window = levels_.front().window;
   const uint16_t pointerEvents =
       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
-  // The window must be viewable before it can take the grabs.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    xcb_grab_pointer_reply_t* g = xcb_grab_pointer_reply(
-        c, xcb_grab_pointer(c, 1, grab, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                            XCB_CURRENT_TIME),
-        nullptr);
-    const bool ok = g && g->status == XCB_GRAB_STATUS_SUCCESS;
-    std::free(g);
-    if (ok || !platform_.connectionUsable()) break;
-    platform_.serviceModal(-1, 5, this);
-  }
+  // The window must be viewable before it can take the grabs: a failed
+  // attempt is made again at the next turn, for a while.
+  if (grabAttempts_++ > 100) return;
+  xcb_grab_pointer_reply_t* g = xcb_grab_pointer_reply(
+      c, xcb_grab_pointer(c, 1, window, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                          XCB_CURRENT_TIME),
+      nullptr);
+  grabbed_ = g && g->status == XCB_GRAB_STATUS_SUCCESS;
+  std::free(g);
+  if (!grabbed_) return;
   xcb_grab_keyboard_reply_t* k = xcb_grab_keyboard_reply(
-      c, xcb_grab_keyboard(c, 1, grab, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+      c, xcb_grab_keyboard(c, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
   std::free(k);
-  // A timer's work may close the editor meanwhile: the frame is looked up
-  // by its window at every pass.
-  auto frameShown = [&] {
-    X11Frame* f = platform_.frameOfWindow(frameWindow_);
-    return f && !f->isGone();
-  };
-  while (!done_ && platform_.connectionUsable() && frameShown()) platform_.serviceModal(-1, 50, this);
-  if (platform_.connectionUsable()) {
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-  }
-  closeLevelsAbove(0);
-  return result_;
 }
 
 }  // namespace X11

@@ -7,6 +7,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -98,20 +99,32 @@ uint32_t GetFrameWindow(CFrame* frame) {
 size_t GetOpenFrameCount() { return thePlatform().frameCount(); }
 
 int RunAlertDialog(const std::string& header, const std::string& message) {
-  X11Platform& platform = thePlatform();
-  DialogWait wait;
-  // On the editor's thread the windows keep drawing while the alert is up.
-  if (platform.isActive() && platform.onUIThread()) wait = [&platform](int fd) { platform.serviceModal(fd, 50, nullptr); };
-  const DialogOutcome outcome = RunDialog(AlertDialogCommands(header, message), wait);
+  const DialogOutcome outcome = RunDialog(AlertDialogCommands(header, message), nullptr);
   if (!outcome.started) return 0;
   return outcome.status == 0 ? 0 : 3;
 }
+
+bool PresentAlert(const std::string& header, const std::string& message) {
+  return thePlatform().queueAlert(header, message);
+}
+
+bool AskQuestion(const std::string& header, const std::string& message, std::function<void(bool ok)> answer) {
+  X11Platform& platform = thePlatform();
+  if (!platform.isActive() || !platform.onUIThread()) return false;
+  return platform.startQuestion(header, message, std::move(answer));
+}
+
 
 // ---------------------------------------------------------------- X11Platform
 
 X11Platform::~X11Platform() {
   // Frames still open at unload belong to a host that never closed them;
-  // only the connection is let go.
+  // only the connection is let go. A dialog program still out is ended; a
+  // menu still open is left as it is (its entries belong to that host's
+  // editor).
+  dialog_.reset();
+  message_.reset();
+  (void)menu_.release();
   frames_.clear();
   floating_.clear();
   closeConnection();
@@ -165,14 +178,19 @@ bool X11Platform::openConnection() {
     if (keymap_) keyState_ = xkb_x11_state_new_from_device(keymap_, connection_, device);
   }
   if (xcb_cursor_context_new(connection_, screen_, &cursorContext_) < 0) cursorContext_ = nullptr;
-  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
-                         "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WORKAREA"};
-  xcb_atom_t* slots[] = {&atoms_.wmProtocols, &atoms_.wmDeleteWindow, &atoms_.netWmName, &atoms_.utf8String,
-                         &atoms_.netWmWindowType, &atoms_.netWmWindowTypeUtility, &atoms_.netWorkArea};
-  xcb_intern_atom_cookie_t cookies[7];
-  for (int i = 0; i < 7; ++i)
+  const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW", "_NET_WM_NAME",
+                         "UTF8_STRING",         "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY",
+                         "_NET_WORKAREA",       "WM_STATE",         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_WM_STATE",       "_NET_WM_STATE_MODAL"};
+  xcb_atom_t* slots[] = {&atoms_.wmProtocols,     &atoms_.wmDeleteWindow,         &atoms_.netWmName,
+                         &atoms_.utf8String,      &atoms_.netWmWindowType,        &atoms_.netWmWindowTypeUtility,
+                         &atoms_.netWorkArea,     &atoms_.wmState,                &atoms_.netWmWindowTypeDialog,
+                         &atoms_.netWmState,      &atoms_.netWmStateModal};
+  constexpr int kAtomCount = sizeof names / sizeof names[0];
+  xcb_intern_atom_cookie_t cookies[kAtomCount];
+  for (int i = 0; i < kAtomCount; ++i)
     cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < kAtomCount; ++i) {
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(connection_, cookies[i], nullptr);
     *slots[i] = r ? r->atom : XCB_NONE;
     std::free(r);
@@ -278,6 +296,7 @@ IPlatformFrame* X11Platform::createFrame(IPlatformFrameCallback* frame, const CR
   xcb_map_window(connection_, window);
   auto* platformFrame = new X11Frame(*this, frame, size, window, parentWindow, visual);
   frames_.push_back(platformFrame);
+  ++openFrames_;
   const uint32_t cursor = cursorFor(kCursorDefault);
   xcb_change_window_attributes(connection_, window, XCB_CW_CURSOR, &cursor);
   xcb_flush(connection_);
@@ -291,6 +310,11 @@ void X11Platform::destroyFrame(IPlatformFrame* platformFrame) {
     return;
   }
   frames_.erase(it);
+  --openFrames_;
+  // Its menu and dialogs end with it: the program is ended, and no answer
+  // reaches an editor that closed.
+  X11Frame* frame = static_cast<X11Frame*>(platformFrame);
+  endDialogsOf(frame->window());
   delete platformFrame;
   deactivateIfUnused();
 }
@@ -342,19 +366,6 @@ CKeyCode X11Platform::translateKey(uint8_t keycode, uint16_t state, uint32_t* ke
 
 namespace {
 
-// The top-level window (a child of the root) that holds window.
-xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window) {
-  for (int depth = 0; depth < 64; ++depth) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
-    if (!tree) return 0;
-    const xcb_window_t parent = tree->parent, root = tree->root;
-    std::free(tree);
-    if (parent == root || parent == XCB_NONE) return window;
-    window = parent;
-  }
-  return 0;
-}
-
 }  // namespace
 
 IPlatformFloatingWindow* X11Platform::createFloatingWindow(IPlatformFloatingWindowCallback* callback,
@@ -370,8 +381,10 @@ IPlatformFloatingWindow* X11Platform::createFloatingWindow(IPlatformFloatingWind
   xcb_create_window(connection_, screen_->root_depth, window, screen_->root, 0, 0, width, height, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, mask, values);
   // The window manager keeps the panel above the host window that holds
-  // the editor, asks before closing it and gives it a tool window's frame.
-  const xcb_window_t host = topLevelOf(connection_, ownerFrame->window());
+  // the editor (set again at each showing: a host may move its window into
+  // another after opening the editor), asks before closing it and gives it
+  // a tool window's frame.
+  const xcb_window_t host = hostTopLevelOf(ownerFrame->window());
   if (host)
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
                         1, &host);
@@ -389,7 +402,7 @@ IPlatformFloatingWindow* X11Platform::createFloatingWindow(IPlatformFloatingWind
   hints[6] = hints[8] = height;
   xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
                       32, 18, hints);
-  auto* floating = new X11FloatingWindow(*this, callback, window, size);
+  auto* floating = new X11FloatingWindow(*this, callback, window, size, ownerFrame->window());
   floating_.push_back(floating);
   xcb_flush(connection_);
   return floating;
@@ -406,9 +419,74 @@ void X11Platform::destroyFloatingWindow(IPlatformFloatingWindow* window) {
   deactivateIfUnused();
 }
 
+xcb_window_t X11Platform::hostTopLevelOf(xcb_window_t window) {
+  if (!connectionUsable()) return 0;
+  xcb_connection_t* c = connection_;
+  xcb_window_t belowRoot = 0;
+  for (int depth = 0; depth < 64 && window; ++depth) {
+    // The window manager marks the top-level windows it manages with
+    // WM_STATE; with a reparenting one, the root's child is its own frame.
+    if (atoms_.wmState) {
+      xcb_get_property_reply_t* p =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, window, atoms_.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+                                 nullptr);
+      const bool managed = p && p->type != XCB_NONE;
+      std::free(p);
+      if (managed) return window;
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) break;
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == XCB_NONE) {
+      belowRoot = window;
+      break;
+    }
+    window = parent;
+  }
+  return belowRoot;
+}
+
+bool X11Platform::isViewable(xcb_window_t window) {
+  if (!connectionUsable() || !window) return false;
+  xcb_get_window_attributes_reply_t* a =
+      xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+  const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(a);
+  return viewable;
+}
+
 X11FloatingWindow::X11FloatingWindow(X11Platform& platform, IPlatformFloatingWindowCallback* callback,
-                                     xcb_window_t window, const CRect& size)
-    : platform_(platform), callback_(callback), window_(window), size_(size) {}
+                                     xcb_window_t window, const CRect& size, xcb_window_t owner)
+    : platform_(platform), callback_(callback), window_(window), owner_(owner), size_(size) {}
+
+CRect X11FloatingWindow::getOwnerRect() const {
+  if (!platform_.connectionUsable()) return CRect();
+  xcb_connection_t* c = platform_.connection();
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, owner_), nullptr);
+  if (!g) return CRect();
+  const xcb_window_t root = g->root;
+  const int width = g->width, height = g->height;
+  std::free(g);
+  xcb_translate_coordinates_reply_t* t =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, owner_, root, 0, 0), nullptr);
+  if (!t) return CRect();
+  const CRect rect(t->dst_x, t->dst_y, t->dst_x + width, t->dst_y + height);
+  std::free(t);
+  return rect;
+}
+
+void X11FloatingWindow::followOwner(bool ownerViewable) {
+  if (gone_ || !platform_.connectionUsable()) return;
+  if (visible_ && !hiddenWithOwner_ && !ownerViewable) {
+    hiddenWithOwner_ = true;
+    xcb_unmap_window(platform_.connection(), window_);
+    xcb_flush(platform_.connection());
+  } else if (hiddenWithOwner_ && ownerViewable) {
+    hiddenWithOwner_ = false;
+    if (visible_) map();
+  }
+}
 
 X11FloatingWindow::~X11FloatingWindow() {
   if (!gone_ && platform_.connectionUsable()) {
@@ -457,7 +535,15 @@ CRect X11FloatingWindow::getWorkArea() const {
 
 void X11FloatingWindow::show() {
   visible_ = true;
-  if (gone_ || !platform_.connectionUsable()) return;
+  if (gone_ || !platform_.connectionUsable() || hiddenWithOwner_) return;
+  map();
+}
+
+void X11FloatingWindow::map() {
+  const xcb_window_t host = platform_.hostTopLevelOf(owner_);
+  if (host)
+    xcb_change_property(platform_.connection(), XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &host);
   xcb_map_window(platform_.connection(), window_);
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(platform_.connection(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -466,6 +552,7 @@ void X11FloatingWindow::show() {
 
 void X11FloatingWindow::hide() {
   visible_ = false;
+  hiddenWithOwner_ = false;
   if (gone_ || !platform_.connectionUsable()) return;
   xcb_unmap_window(platform_.connection(), window_);
   xcb_flush(platform_.connection());
@@ -495,8 +582,29 @@ void X11Platform::updateKeyboardFocus(xcb_window_t window) {
   }
 }
 
+namespace {
+
+// The window whose input, menu or dialog answer is being handled: a
+// question or an alert raised meanwhile belongs to that editor.
+class Acting {
+ public:
+  Acting(xcb_window_t& slot, xcb_window_t window) : slot_(slot), before_(slot) { slot_ = window; }
+  ~Acting() { slot_ = before_; }
+  Acting(const Acting&) = delete;
+  Acting& operator=(const Acting&) = delete;
+
+ private:
+  xcb_window_t& slot_;
+  xcb_window_t before_;
+};
+
+}  // namespace
+
 void X11Platform::dispatchInput(xcb_generic_event_t* event) {
   const uint8_t type = event->response_type & 0x7F;
+  // The window sits alike in all input events.
+  const bool input = type >= XCB_KEY_PRESS && type <= XCB_LEAVE_NOTIFY;
+  Acting acting(acting_, input ? reinterpret_cast<xcb_button_press_event_t*>(event)->event : acting_);
   xcb_window_t window = 0;
   switch (type) {
     case XCB_BUTTON_PRESS:
@@ -580,10 +688,11 @@ void X11Platform::dispatchInput(xcb_generic_event_t* event) {
   updateKeyboardFocus(window);
 }
 
-void X11Platform::dispatch(xcb_generic_event_t* event, MenuSession* menu, bool modal) {
+void X11Platform::dispatch(xcb_generic_event_t* event) {
   const uint8_t type = event->response_type & 0x7F;
   if (type == 0) return;  // an error, e.g. about a window its parent took along
-  if (menu && menu->handle(event)) return;
+  if (menu_ && menu_->handle(event)) return;
+  if (message_ && message_->handle(event)) return;
   switch (type) {
     case XCB_EXPOSE: {
       auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
@@ -617,13 +726,22 @@ void X11Platform::dispatch(xcb_generic_event_t* event, MenuSession* menu, bool m
     default:
       break;
   }
-  if (!modal) dispatchInput(event);
+  // Input while a menu is open goes nowhere (the menu is modal); while a
+  // dialog is out, the editor it belongs to takes none.
+  if (menu_) return;
+  if (X11Frame* owner = dialogOwner()) {
+    const auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);  // the window sits alike in all input events
+    // A release still ends the press that started the dialog.
+    if (type >= XCB_KEY_PRESS && type <= XCB_LEAVE_NOTIFY && type != XCB_BUTTON_RELEASE && e->event == owner->window())
+      return;
+  }
+  dispatchInput(event);
 }
 
-void X11Platform::pumpEvents(MenuSession* menu, bool modal) {
+void X11Platform::pumpEvents() {
   if (!connectionUsable()) return;
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-    dispatch(event, menu, modal);
+    dispatch(event);
     std::free(event);
     if (!connectionUsable()) return;
   }
@@ -640,7 +758,10 @@ void X11Platform::turnRunLoop() {
   uiThread_.store(std::this_thread::get_id());
   if (turning_ || !connection_) return;
   ++turning_;
-  pumpEvents(nullptr, false);
+  pumpEvents();
+  serviceMenu();
+  serviceDialogs();
+  followOwners();
   runLoop_.fireDueTimers();
   runLoop_.runPosted();
   updateFrames();
@@ -649,43 +770,203 @@ void X11Platform::turnRunLoop() {
   --turning_;
 }
 
-void X11Platform::serviceModal(int extraFd, int timeoutMs, MenuSession* menu) {
-  if (!connectionUsable()) return;
-  ++turning_;
-  xcb_flush(connection_);
-  pollfd fds[3] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {runLoop_.wakeDescriptor(), POLLIN, 0},
-                   {extraFd, POLLIN, 0}};
-  const nfds_t count = extraFd >= 0 ? 3 : 2;
-  // Events already read into the connection's queue do not wake poll.
-  if (xcb_generic_event_t* queued = xcb_poll_for_queued_event(connection_)) {
-    dispatch(queued, menu, true);
-    std::free(queued);
-  } else {
-    poll(fds, count, runLoop_.timeUntilNextTimer(timeoutMs));
+// ---------------------------------------------------------------- menus and dialogs
+
+void X11Platform::serviceMenu() {
+  if (!menu_) return;
+  X11Frame* f = frameOfWindow(menu_->frameWindow());
+  // A menu whose editor the host hid (or whose window went away) closes.
+  if (!connectionUsable() || !f || f->isGone() || !isViewable(f->window())) {
+    finishMenu(false);
+    return;
   }
-  pumpEvents(menu, true);
-  runLoop_.fireDueTimers();
-  runLoop_.runPosted();
-  updateFrames();
-  if (connectionUsable()) xcb_flush(connection_);
-  --turning_;
+  menu_->grab();
+  if (menu_->finished()) finishMenu(false);
+}
+
+void X11Platform::finishMenu(bool abandoned) {
+  if (!menu_) return;
+  PlatformMenuResult result = menu_->finished() ? menu_->result() : PlatformMenuResult();
+  if (abandoned) {
+    result = PlatformMenuResult();
+    result.abandoned = true;
+  }
+  PlatformMenuDone done = std::move(menuDone_);
+  menuDone_ = nullptr;
+  Acting acting(acting_, menu_->frameWindow());
+  // The menu's windows and grabs are gone before its answer is handled,
+  // which may open the next menu or dialog.
+  menu_.reset();
+  if (done) done(result);
+}
+
+bool X11Platform::dialogOut() const { return dialog_ != nullptr || message_ != nullptr; }
+
+X11Frame* X11Platform::dialogOwner() const {
+  const xcb_window_t owner = dialog_ ? dialog_->owner : message_ ? message_->owner() : 0;
+  return owner ? frameOfWindow(owner) : nullptr;
+}
+
+void X11Platform::serviceDialogs() {
+  if (dialog_ && dialog_->process.poll()) {
+    std::unique_ptr<PendingDialog> ended = std::move(dialog_);
+    Acting acting(acting_, ended->owner);
+    if (ended->done) ended->done(ended->process.outcome(), false);
+  }
+  if (message_ && message_->answered()) {
+    std::unique_ptr<MessageWindow> ended = std::move(message_);
+    Acting acting(acting_, ended->owner());
+    std::function<void()> answer = ended->takeAnswer();
+    ended.reset();
+    if (answer) answer();
+  }
+  if (!dialogOut()) startNextAlert();
+}
+
+void X11Platform::endDialogsOf(xcb_window_t window) {
+  if (menu_ && menu_->frameWindow() == window) finishMenu(true);
+  if (dialog_ && dialog_->owner == window) {
+    std::unique_ptr<PendingDialog> ended = std::move(dialog_);
+    ended->process.terminate();
+    if (ended->done) ended->done(ended->process.outcome(), true);
+  }
+  if (message_ && message_->owner() == window) message_.reset();  // its answer is dropped
+}
+
+void X11Platform::followOwners() {
+  for (X11FloatingWindow* w : std::vector<X11FloatingWindow*>(floating_)) {
+    X11Frame* owner = frameOfWindow(w->owner());
+    if (!owner || owner->isGone()) continue;
+    if (w->isVisible()) w->followOwner(isViewable(w->owner()));
+  }
+}
+
+void X11Platform::startPopupMenu(COptionMenu* menu, CFrame* frame, PlatformMenuDone done) {
+  X11Frame* f = frameOf(frame);
+  if (!f) {
+    done(fallback_.popupMenu(menu, frame));
+    return;
+  }
+  // One menu at a time, none while a dialog of the editor is out.
+  if (!menu || menu_ || dialogOwner() == f || !connectionUsable() || f->isGone()) {
+    done(PlatformMenuResult());
+    return;
+  }
+  menu_.reset(new MenuSession(*this, menu, f));
+  menuDone_ = std::move(done);
+  menu_->start();
 }
 
 PlatformMenuResult X11Platform::popupMenu(COptionMenu* menu, CFrame* frame) {
-  X11Frame* f = frameOf(frame);
-  if (!f) return fallback_.popupMenu(menu, frame);
-  if (!menu || !connectionUsable() || f->isGone()) return {};
-  MenuSession session(*this, menu, f);
-  return session.run();
+  // A menu is never waited for in a window: see startPopupMenu.
+  if (!frameOf(frame)) return fallback_.popupMenu(menu, frame);
+  return {};
 }
 
 bool X11Platform::runFileSelector(const FileSelectorRequest& request, CFrame* frame,
                                   std::vector<std::string>& chosen) {
-  X11Frame* f = frameOf(frame);
-  if (!f && !(frame == nullptr && !frames_.empty())) return fallback_.runFileSelector(request, frame, chosen);
-  // The editor's windows keep drawing while the dialog runs; their input
-  // waits, the dialog being modal.
-  return RunFileDialog(request, chosen, [this](int fd) { serviceModal(fd, 50, nullptr); });
+  // A file choice is never waited for in a window: see startFileSelector.
+  if (!frameOf(frame) && !(frame == nullptr && !frames_.empty()))
+    return fallback_.runFileSelector(request, frame, chosen);
+  chosen.clear();
+  return false;
+}
+
+bool X11Platform::startFileSelector(const FileSelectorRequest& request, CFrame* frame, PlatformFileSelectorDone done) {
+  X11Frame* f = frame ? frameOf(frame) : editorFrame();
+  if (!f) return IPlatform::startFileSelector(request, frame, std::move(done));
+  if (dialogOut()) return false;
+  std::unique_ptr<PendingDialog> dialog(new PendingDialog);
+  if (!dialog->process.start(FileDialogCommands(request))) {
+    done(false, {}, false);  // no program: cancelled, as reported on standard error
+    return true;
+  }
+  dialog->owner = f->window();
+  const bool multiple = request.allowMultiple;
+  dialog->done = [done, multiple](const DialogOutcome& outcome, bool abandoned) {
+    const std::vector<std::string> paths = abandoned ? std::vector<std::string>() : ParseChosenPaths(outcome, multiple);
+    done(!paths.empty(), paths, abandoned);
+  };
+  dialog_ = std::move(dialog);
+  return true;
+}
+
+X11Frame* X11Platform::editorFrame() const {
+  if (acting_) {
+    X11Frame* f = frameOfWindow(acting_);
+    if (f && !f->isGone()) {
+      bool inPanel = false;
+      for (X11FloatingWindow* w : floating_) inPanel = inPanel || w->window() == f->parent();
+      if (!inPanel) return f;
+    }
+  }
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+    X11Frame* f = *it;
+    if (f->isGone()) continue;
+    bool inPanel = false;
+    for (X11FloatingWindow* w : floating_) inPanel = inPanel || w->window() == f->parent();
+    if (!inPanel) return f;
+  }
+  return nullptr;
+}
+
+bool X11Platform::startQuestion(const std::string& header, const std::string& message,
+                                std::function<void(bool ok)> answer) {
+  if (dialogOut() || !connectionUsable()) return false;
+  X11Frame* f = editorFrame();
+  if (!f) return false;
+  std::unique_ptr<PendingDialog> dialog(new PendingDialog);
+  if (dialog->process.start(QuestionDialogCommands(header, message))) {
+    dialog->owner = f->window();
+    dialog->done = [answer](const DialogOutcome& outcome, bool abandoned) {
+      if (!abandoned) answer(outcome.started && outcome.status == 0);
+    };
+    dialog_ = std::move(dialog);
+    return true;
+  }
+  return startMessageWindow(f, header, message, true, std::move(answer));
+}
+
+bool X11Platform::queueAlert(const std::string& header, const std::string& message) {
+  if (!hasOpenFrame()) return false;
+  std::lock_guard<std::mutex> lock(alertMutex_);
+  for (const Alert& a : alerts_)
+    if (a.header == header && a.message == message) return true;
+  alerts_.push_back({header, message, onUIThread() ? acting_ : 0});
+  return true;
+}
+
+void X11Platform::startNextAlert() {
+  if (!connectionUsable()) return;
+  X11Frame* f = editorFrame();
+  if (!f) return;
+  Alert alert;
+  {
+    std::lock_guard<std::mutex> lock(alertMutex_);
+    if (alerts_.empty()) return;
+    alert = alerts_.front();
+    alerts_.pop_front();
+  }
+  // Shown by the editor that raised it, while it is still open.
+  if (X11Frame* raiser = alert.owner ? frameOfWindow(alert.owner) : nullptr)
+    if (!raiser->isGone()) f = raiser;
+  std::unique_ptr<PendingDialog> dialog(new PendingDialog);
+  if (dialog->process.start(AlertDialogCommands(alert.header, alert.message))) {
+    dialog->owner = f->window();
+    dialog_ = std::move(dialog);
+    return;
+  }
+  if (!startMessageWindow(f, alert.header, alert.message, false, [](bool) {}))
+    std::fprintf(stderr, "[%s] %s\n", alert.header.c_str(), alert.message.c_str());
+}
+
+bool X11Platform::startMessageWindow(X11Frame* owner, const std::string& header, const std::string& message,
+                                     bool question, std::function<void(bool ok)> answer) {
+  std::unique_ptr<MessageWindow> window(
+      new MessageWindow(*this, owner->window(), header, message, question, std::move(answer)));
+  if (!window->ok()) return false;
+  message_ = std::move(window);
+  return true;
 }
 
 }  // namespace X11

@@ -11,10 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "IPlatform.h"
+
+struct _cairo_surface;
 
 namespace VSTGUI {
 
@@ -40,12 +43,31 @@ uint32_t GetFrameWindow(CFrame* frame);
 // Frames this back end shows now.
 size_t GetOpenFrameCount();
 
-// Runs a modal alert with a header, a message and one OK button through the
-// desktop's dialog program (zenity, else kdialog). Answers a platform alert
-// response: 0 when answered with OK, 3 when closed otherwise; 0 as well
-// when no dialog program could be started (which is reported once on
-// standard error). Any thread.
+// Runs an alert with a header, a message and one OK button through the
+// desktop's dialog program (zenity, else kdialog) and waits for it. Answers
+// a platform alert response: 0 when answered with OK, 3 when closed
+// otherwise; 0 as well when no dialog program could be started (which is
+// reported once on standard error). It blocks the calling thread: never
+// for a host's thread, where PresentAlert serves.
 int RunAlertDialog(const std::string& header, const std::string& message);
+
+// Alerts and questions for an open editor, never waited for: the host's
+// thread goes on and the user's answer is taken on a later idle. Each runs
+// the desktop's dialog program (zenity, else kdialog), else the back end's
+// own message window; one at a time, the editor taking no input meanwhile.
+//
+// Any thread: queues an alert for the editor window open now (a repeat of
+// one still waiting is dropped). false when no editor window is open.
+bool PresentAlert(const std::string& header, const std::string& message);
+// UI thread: asks an OK/Cancel question for the editor window open now;
+// answer gets true for OK, on a later idle. false (answer never called)
+// when no editor window is open or another dialog is out.
+bool AskQuestion(const std::string& header, const std::string& message, std::function<void(bool ok)> answer);
+
+// The back end's own message window drawn into a new image of its size
+// (for a look at it: the window shows the same pixels). question: OK and
+// Cancel, else OK alone. The caller destroys the image.
+_cairo_surface* DrawMessageWindowImage(const std::string& header, const std::string& message, bool question);
 
 // Layout of the pop-up menus (pixels): a border with padding around the
 // entries, each entry or separator of a fixed height.

@@ -111,4 +111,48 @@ TEST(MessageBoxQuestion, GoesToTheQuestionPresenterAndIsCancelledWithoutOne) {
   SetMessageBoxPresenter(nullptr);
 }
 
+// Asked without waiting: the starter's later answer is mapped as Show maps
+// it; without a starter the question presenter answers inside the call.
+TEST(MessageBoxQuestion, AskedQuestionsAreAnsweredLaterThroughTheStarter) {
+  QuestionAnswer pending;
+  SetQuestionStarter([&](const std::string&, const std::string&, QuestionAnswer answer) { pending = answer; });
+  CMessageBox question(nullptr, "Replace it?", "Save Preset", kMessageBoxStyleConfirm, false);
+  std::vector<int> answers;
+  question.Ask([&](int a) { answers.push_back(a); });
+  EXPECT_TRUE(answers.empty()) << "not answered on the user's behalf";
+  ASSERT_TRUE(bool(pending));
+  pending(kPlatformAlertDefaultResponse);
+  question.Ask([&](int a) { answers.push_back(a); });
+  pending(kPlatformAlertCancelResponse);
+  EXPECT_EQ(answers, (std::vector<int>{kMessageBoxOK, kMessageBoxOtherOrCancel}));
+  SetQuestionStarter(nullptr);
+
+  SetQuestionPresenter([](const std::string&, const std::string&) { return int(kPlatformAlertDefaultResponse); });
+  question.Ask([&](int a) { answers.push_back(a); });
+  EXPECT_EQ(answers.back(), kMessageBoxOK);
+  SetQuestionPresenter(nullptr);
+}
+
+// Alerts kept for the next editor: the last few, a repeat once, taken out
+// by the next opening and shown through the presenter.
+TEST(MessageBoxKeptAlerts, KeepTheLastFewWithoutRepeatsAndAreShownOnce) {
+  TakeKeptAlerts();
+  KeepAlert("h", "one");
+  KeepAlert("h", "two");
+  KeepAlert("h", "one");
+  EXPECT_EQ(TakeKeptAlerts(), (std::vector<KeptAlert>{{"h", "one"}, {"h", "two"}}));
+  for (int i = 0; i < 7; ++i) KeepAlert("h", std::to_string(i));
+  std::vector<std::string> shown;
+  SetMessageBoxPresenter([&](const std::string&, const std::string& m) {
+    shown.push_back(m);
+    return int(kPlatformAlertDefaultResponse);
+  });
+  ShowKeptAlerts();
+  EXPECT_EQ(shown.size(), kKeptAlertCount);
+  EXPECT_EQ(shown, (std::vector<std::string>{"3", "4", "5", "6"}));
+  ShowKeptAlerts();
+  EXPECT_EQ(shown.size(), kKeptAlertCount) << "shown once";
+  SetMessageBoxPresenter(nullptr);
+}
+
 }  // namespace

@@ -44,7 +44,17 @@ class EffectTest : public ::testing::Test {
   RecordingEngine& Resumed() {
     effect_->resume();
     EXPECT_NE(nullptr, Factory::get().last);
+    Settled(*Factory::get().last);
     return *Factory::get().last;
+  }
+  // The engine's log shows the values handed over so far, as after the next
+  // block: an engine query applies them.
+  void Settled(RecordingEngine& engine) {
+    NRV_vst* effect = effect_.get();
+    engine.settle = [effect] {
+      float frequencies[2];
+      effect->ExchangeData(kExchangeGetPostEQFreq, frequencies, sizeof frequencies);
+    };
   }
 
   std::unique_ptr<NRV_vst> effect_;

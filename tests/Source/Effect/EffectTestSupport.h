@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -127,8 +128,11 @@ class RecordingEngine : public CReverbBase {
   void get_Reflections(Quenvale::NRV_Reverb::ReflectionStruct*) const override {}
   bool ConstructorSucceded() override { return true; }
 
-  // The calls whose text starts with prefix, in order.
+  // The calls whose text starts with prefix, in order. The effect hands its
+  // values over to the next block or engine query: `settle`, when set, makes
+  // it apply them first (as the next block would).
   std::vector<std::string> Calls(std::string const& prefix) const {
+    if (settle) settle();
     std::vector<std::string> out;
     for (auto const& c : log)
       if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
@@ -139,6 +143,7 @@ class RecordingEngine : public CReverbBase {
     return all.empty() ? std::string() : all.back();
   }
 
+  std::function<void()> settle;
   BitDepth_t depth;
   float rate = 0.f;
   long blockSize = 0;

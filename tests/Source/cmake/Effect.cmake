@@ -26,3 +26,9 @@ qv_add_test(test_effect_stress
 target_link_options(test_effect_stress PRIVATE
   -Wl,--wrap=_Z21MPEnterCriticalRegionP24OpaqueMPCriticalRegionIDi
   -Wl,--wrap=_Z22MPCreateCriticalRegionPP24OpaqueMPCriticalRegionID)
+
+# The hand-over of values to the audio thread, with real engines.
+qv_add_test(test_effect_handover
+  SOURCES ${_qv_effect_tests}/HandOverTest.cpp
+  LIBS qv_core
+  LABELS concurrency)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -77,7 +80,7 @@ TEST_F(DesktopDialogs, SaveAndFolderChoicesAskForTheirKind) {
   save.defaultSaveName = "-Name.fxp";
   std::vector<std::string> chosen;
   EXPECT_TRUE(RunFileDialog(save, chosen, nullptr));
-  EXPECT_EQ((std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=/p/-Name.fxp"}),
+  EXPECT_EQ((std::vector<std::string>{"--file-selection", "--save", "--filename=/p/-Name.fxp"}),
             arguments());
   FileSelectorRequest folderChoice;
   folderChoice.style = FileSelectorRequest::kSelectDirectory;
@@ -133,6 +136,43 @@ TEST_F(DesktopDialogs, WithoutAnyDialogProgramChoicesAreCancelledAndAlertsAnswer
   // Said once, whatever the number of dialogs.
   EXPECT_NE(std::string::npos, err.find("zenity or kdialog"));
   EXPECT_EQ(err.find("zenity or kdialog"), err.rfind("zenity or kdialog"));
+}
+
+TEST_F(DesktopDialogs, QuestionsAskOkOrCancelAndAnswerByTheExitStatus) {
+  standIn("zenity", "", 0);
+  DialogOutcome ok = RunDialog(QuestionDialogCommands("Save Preset", "Replace -x?"), nullptr);
+  EXPECT_TRUE(ok.started);
+  EXPECT_EQ(0, ok.status);
+  EXPECT_EQ((std::vector<std::string>{"--question", "--no-markup", "--title=Save Preset", "--text=Replace -x?",
+                                      "--ok-label=OK", "--cancel-label=Cancel"}),
+            arguments());
+  standIn("zenity", "", 1);
+  EXPECT_EQ(1, RunDialog(QuestionDialogCommands("h", "m"), nullptr).status);
+  unlink((bin + "/zenity").c_str());
+  standIn("kdialog", "", 1);
+  EXPECT_EQ(1, RunDialog(QuestionDialogCommands("h", "-m"), nullptr).status);
+  EXPECT_EQ((std::vector<std::string>{"--title=h", "--yes-label", "OK", "--no-label", "Cancel", "--yesno=-m"}),
+            arguments());
+}
+
+// A running dialog is looked at without waiting, and ended on demand.
+TEST_F(DesktopDialogs, ARunningProgramIsPolledWithoutWaitingAndEndedOnDemand) {
+  const std::string path = bin + "/zenity";
+  {
+    std::ofstream s(path);
+    s << "#!/bin/sh\nexec sleep 30\n";
+  }
+  chmod(path.c_str(), 0755);
+  DialogProcess process;
+  ASSERT_TRUE(process.start(AlertDialogCommands("h", "m")));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(process.poll());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(process.running());
+  process.terminate();
+  EXPECT_FALSE(process.running());
+  EXPECT_EQ(-1, process.outcome().status) << "no answer of the user's";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "TestEditorPlugin.h"
 
+#include "X11Platform.h"
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -39,18 +41,28 @@ class Probe : public CView {
     logLine("down " + hex(b.getButtonState()));
     if (b.isDoubleClick() && onDoubleClick_) onDoubleClick_();
     if (b.getButtonState() == (kMButton | kControl)) chooseFile();
+    if (b.getButtonState() == (kMButton | kShift | kControl)) ask();
     return kMouseEventHandled;
   }
   CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
-  // Control + middle button: a modal file choice.
+  // Shift + Control + middle button: an OK/Cancel question (answered on a later idle).
+  void ask() {
+    const bool asked = VSTGUI::X11::AskQuestion("Replace Preset", "\"Hall.fxp\" exists already. Replace it?",
+                                                [](bool ok) { logLine(ok ? "answer OK" : "answer Cancel"); });
+    if (!asked) logLine("question refused");
+  }
+  // Control + middle button: a file choice (answered on a later idle).
   void chooseFile() {
     CNewFileSelector* selector = CNewFileSelector::create(getFrame(), CNewFileSelector::kSelectFile);
     selector->setTitle("Load Preset");
     selector->addFileExtension(CFileExtension("Preset", "fxp"));
-    if (selector->runModal())
-      logLine(std::string("chose ") + selector->getSelectedFile(0));
-    else
-      logLine("cancelled");
+    const bool started = selector->run([](CNewFileSelector* s) {
+      if (s->getNumSelectedFiles() > 0)
+        logLine(std::string("chose ") + s->getSelectedFile(0));
+      else
+        logLine("cancelled");
+    });
+    if (!started) logLine("refused");
     selector->forget();
   }
   CMouseEventResult onMouseMoved(CPoint&, const CButtonState& b) override {
@@ -249,3 +261,7 @@ extern "C" __attribute__((visibility("default"))) const char* qvX11TestEditorLog
   return x11test::EditorLog().c_str();
 }
 extern "C" __attribute__((visibility("default"))) void qvX11TestEditorClearLog() { x11test::EditorLog().clear(); }
+// An alert as a host thread of the module raises it.
+extern "C" __attribute__((visibility("default"))) int qvX11TestPresentAlert(const char* header, const char* message) {
+  return VSTGUI::X11::PresentAlert(header, message) ? 1 : 0;
+}

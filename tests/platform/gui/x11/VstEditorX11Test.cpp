@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <chrono>
 #include <thread>
 
 #include "AllocationCounter.h"
+#include "CPreference.h"
 #include "HeadlessPlatform.h"
 #include "NRV_vst.h"
 #include "TemporaryFolders.h"
@@ -352,3 +355,159 @@ TEST_F(VstEditorX11, TheAudioThreadStaysAllocationFreeWhileTheEditorIdles) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream s(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(s), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream s(path, std::ios::binary);
+  s << text;
+}
+
+// A stand-in zenity in a folder put first on PATH: a file choice answers
+// `chosen`; a question or an alert records its arguments in `asked` and
+// answers with the status read from `answer` (0 OK, 1 Cancel).
+class StandInZenity {
+ public:
+  StandInZenity(const std::string& folder, const std::string& chosen) : bin_(folder), saved_(std::getenv("PATH")) {
+    mkdir(bin_.c_str(), 0755);
+    writeFile(bin_ + "/zenity", "#!/bin/sh\ncase \"$1\" in\n--file-selection) printf '%s\\n' '" + chosen +
+                                    "';;\n*) printf '%s\\n' \"$@\" >> '" + bin_ + "/asked'; exit $(cat '" + bin_ +
+                                    "/answer');;\nesac\n");
+    chmod((bin_ + "/zenity").c_str(), 0755);
+    answer(0);
+    setenv("PATH", (bin_ + ":" + saved_).c_str(), 1);
+  }
+  ~StandInZenity() { setenv("PATH", saved_.c_str(), 1); }
+  void answer(int status) { writeFile(bin_ + "/answer", std::to_string(status) + "\n"); }
+  std::string asked() const { return fileText(bin_ + "/asked"); }
+  void clear() { std::remove((bin_ + "/asked").c_str()); }
+
+ private:
+  std::string bin_, saved_;
+};
+
+}  // namespace
+
+// "Save Preset As..." onto a file that exists asks the user in the
+// editor's window; OK replaces the file, Cancel keeps it. The question is
+// answered on a later idle.
+TEST_F(VstEditorX11, SavePresetAsOntoAnExistingFileReplacesItOnOkAndKeepsItOnCancel) {
+  const std::string target = folders.path() + "/Existing.fxp";
+  StandInZenity zenity(folders.path() + "/savebin", target);
+  const std::string old = "not yet a preset";
+  for (int status : {1, 0}) {
+    writeFile(target, old);
+    zenity.answer(status);
+    zenity.clear();
+    Plugin plugin(QV_VST_MODULE_PATH, display);
+    ASSERT_TRUE(plugin.openEditor());
+    idleFor(plugin, 300);
+    x11test::XTestDriver input;
+    input.moveTo(498, 13);  // the preset menu
+    input.click(1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (display.overrideRedirectWindows().empty() && std::chrono::steady_clock::now() < end) idleFor(plugin, 20);
+    ASSERT_EQ(1u, display.overrideRedirectWindows().size());
+    idleFor(plugin, 100);
+    input.key(XKB_KEY_Down);  // "Load Preset"
+    input.key(XKB_KEY_Down);  // "Save Preset As..."
+    input.key(XKB_KEY_Return);
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (zenity.asked().empty() && std::chrono::steady_clock::now() < asked) idleFor(plugin, 20);
+    idleFor(plugin, 300);
+    EXPECT_NE(std::string::npos, zenity.asked().find("--question")) << status;
+    EXPECT_NE(std::string::npos, zenity.asked().find("Existing.fxp")) << zenity.asked();
+    if (status == 0) {
+      EXPECT_NE(old, fileText(target)) << "OK replaces the file";
+      EXPECT_EQ("CcnK", fileText(target).substr(0, 4));
+    } else {
+      EXPECT_EQ(old, fileText(target)) << "Cancel keeps it";
+    }
+    plugin.closeEditor();
+  }
+}
+
+// An alert raised while no editor window is open (a damaged autoload
+// preset as the effect is made) goes to standard error at once and is
+// shown when the editor opens.
+TEST_F(VstEditorX11, AnAlertRaisedBeforeTheEditorOpensIsShownWhenItOpens) {
+  const std::string user = folders.path() + "/autoload user";
+  mkdir(user.c_str(), 0755);
+  boost::filesystem::path userPath(user), before;
+  namespace QP = Quenvale::Persistence;
+  const bool hadUserPath = QP::CPreference::Instance().GetPreference(QP::kPreferenceUserPath, &before);
+  ASSERT_TRUE(Quenvale::Persistence::CPreference::Instance().SetPreference(
+      Quenvale::Persistence::kPreferenceUserPath, &userPath));
+  writeFile(user + "/autoload.fxp", "CcnK broken");
+  StandInZenity zenity(folders.path() + "/alertbin", "");
+  testing::internal::CaptureStderr();
+  {
+    Plugin plugin(QV_VST_MODULE_PATH, display);
+    ASSERT_TRUE(plugin.ok());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find("autoload.fxp")) << "said at once on standard error: " << err;
+    idleFor(plugin, 100);
+    EXPECT_EQ("", zenity.asked()) << "nothing shown without a window";
+    ASSERT_TRUE(plugin.openEditor());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (zenity.asked().empty() && std::chrono::steady_clock::now() < end) idleFor(plugin, 20);
+    EXPECT_NE(std::string::npos, zenity.asked().find("--info"));
+    EXPECT_NE(std::string::npos, zenity.asked().find("autoload.fxp")) << zenity.asked();
+    plugin.closeEditor();
+  }
+  std::remove((user + "/autoload.fxp").c_str());
+  if (hadUserPath) QP::CPreference::Instance().SetPreference(QP::kPreferenceUserPath, &before);
+}
+
+// The entry panel opens beside the editor, transient for the host's
+// top-level window, and hides and returns with the editor's window.
+TEST_F(VstEditorX11, TheEntryPanelOpensBesideTheEditorAndFollowsTheHostWindow) {
+  Plugin plugin(QV_VST_MODULE_PATH, display);
+  ASSERT_TRUE(plugin.openEditor(0, 0));
+  idleFor(plugin, 300);
+  x11test::XTestDriver input;
+  input.moveTo(250, 380);  // the high-cut knob
+  input.click(3);          // a right-click opens the entry panel
+  xcb_connection_t* c = display.connection();
+  auto panel = [&]() -> std::pair<xcb_window_t, bool> {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, display.screen()->root), nullptr);
+    std::pair<xcb_window_t, bool> found{0, false};
+    for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+      const xcb_window_t w = xcb_query_tree_children(tree)[i];
+      xcb_get_property_reply_t* p = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+      const bool transient = p && xcb_get_property_value_length(p) == 4 &&
+                             *static_cast<xcb_window_t*>(xcb_get_property_value(p)) == plugin.hostWindow();
+      std::free(p);
+      if (!transient) continue;
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+      found = {w, a && a->map_state == XCB_MAP_STATE_VIEWABLE};
+      std::free(a);
+    }
+    std::free(tree);
+    return found;
+  };
+  auto idleUntilShown = [&](bool shown) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (panel().second != shown && std::chrono::steady_clock::now() < end) idleFor(plugin, 20);
+    return panel().second == shown;
+  };
+  ASSERT_TRUE(idleUntilShown(true)) << "transient for the host's top-level window";
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, panel().first), nullptr);
+  ASSERT_TRUE(g);
+  EXPECT_GE(g->x, plugin.width()) << "beside the editor, right of it";
+  EXPECT_LT(g->x, plugin.width() + 40);
+  std::free(g);
+  xcb_unmap_window(c, plugin.hostWindow());
+  display.sync();
+  EXPECT_TRUE(idleUntilShown(false)) << "hidden with the editor";
+  xcb_map_window(c, plugin.hostWindow());
+  display.sync();
+  EXPECT_TRUE(idleUntilShown(true)) << "back with it";
+  plugin.closeEditor();
+}

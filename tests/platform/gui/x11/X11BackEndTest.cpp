@@ -4,9 +4,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <xcb/res.h>
+#include <cairo.h>
+#include <signal.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -619,3 +625,361 @@ TEST_F(X11BackEnd, TheAudioThreadDoesNotAllocateWhileTheEditorIdles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in dialog program on PATH for one test: it writes its process id
+// and its arguments into files of the folder, waits `seconds`, prints
+// answer and exits with status.
+class StandInDialog {
+ public:
+  StandInDialog(const std::string& name, const std::string& answer, int status, double seconds)
+      : bin_("qv_x11_standin"), savedPath_(std::getenv("PATH")) {
+    {
+      std::ofstream s(bin_.path() + "/" + name);
+      s << "#!/bin/sh\necho $$ > '" << bin_.path() << "/pid'\nprintf '%s\\n' \"$@\" > '" << bin_.path()
+        << "/args'\nsleep " << seconds << "\nprintf '%s\\n' '" << answer << "'\nexit " << status << "\n";
+    }
+    chmod((bin_.path() + "/" + name).c_str(), 0755);
+    setenv("PATH", (bin_.path() + ":" + savedPath_).c_str(), 1);
+  }
+  ~StandInDialog() { setenv("PATH", savedPath_.c_str(), 1); }
+  int pid() const {
+    std::ifstream s(bin_.path() + "/pid");
+    int p = 0;
+    s >> p;
+    return p;
+  }
+  std::string arguments() const {
+    std::ifstream s(bin_.path() + "/args");
+    return std::string(std::istreambuf_iterator<char>(s), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  qvtest::TemporaryFolder bin_;
+  std::string savedPath_;
+};
+
+// PATH without any dialog program for one test.
+class NoDialogProgram {
+ public:
+  NoDialogProgram() : empty_("qv_x11_nodialog"), savedPath_(std::getenv("PATH")) {
+    setenv("PATH", empty_.path().c_str(), 1);
+  }
+  ~NoDialogProgram() { setenv("PATH", savedPath_.c_str(), 1); }
+
+ private:
+  qvtest::TemporaryFolder empty_;
+  std::string savedPath_;
+};
+
+// The longest of the host's effEditIdle calls while it idles for ms.
+std::chrono::steady_clock::duration longestIdle(Plugin& plugin, int ms, const std::function<void()>& meanwhile = {}) {
+  std::chrono::steady_clock::duration longest{};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const auto start = std::chrono::steady_clock::now();
+    plugin.idle(1, 0);
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    if (meanwhile) meanwhile();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return longest;
+}
+
+long long toMs(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+bool processGone(int pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The mapped message window transient for host (titled title), or 0.
+xcb_window_t messageWindow(Display& d, xcb_window_t host, const std::string& title) {
+  for (const auto& w : panelsOf(d, host))
+    if (w.second && titleOf(d, w.first) == title) return w.first;
+  return 0;
+}
+
+}  // namespace
+
+// The host's thread is never held: a menu held open for 10 s and a dialog
+// program that takes 10 s leave every effEditIdle short, and the host's
+// idle goes on all the while. (The longest idle is printed: its figure
+// belongs to the benchmarks; the bound here only tells a held thread.)
+TEST_F(X11BackEnd, AMenuOrADialogHeldOpenTenSecondsNeverHoldsTheHostsIdle) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  at(kMenuLeft + 20, kMenuTop + 10);
+  input.click(1);
+  ASSERT_TRUE(idleUntil(plugin, [&] { return display.overrideRedirectWindows().size() == 1; }));
+  const auto menuLongest = longestIdle(plugin, 10000);
+  EXPECT_EQ(1u, display.overrideRedirectWindows().size()) << "still open after 10 s";
+  input.key(XKB_KEY_Escape);
+  EXPECT_TRUE(idleUntil(plugin, [&] { return display.overrideRedirectWindows().empty(); }));
+
+  StandInDialog zenity("zenity", "/presets/Slow.fxp", 0, 10);
+  at(kProbeLeft + 10, kProbeTop + 10);
+  input.keyDown(XKB_KEY_Control_L);
+  input.click(2);
+  input.keyUp(XKB_KEY_Control_L);
+  const auto dialogLongest = longestIdle(plugin, 10500, [] {});
+  EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("chose") != std::string::npos; }, 3000));
+  std::printf("longest effEditIdle: %lld ms with a menu open 10 s, %lld ms with a dialog out 10 s\n",
+              toMs(menuLongest), toMs(dialogLongest));
+  EXPECT_LT(toMs(menuLongest), 1000);
+  EXPECT_LT(toMs(dialogLongest), 1000);
+  EXPECT_NE(std::string::npos, moduleLog().find("chose /presets/Slow.fxp\n"));
+  plugin.closeEditor();
+}
+
+TEST_F(X11BackEnd, ASecondDialogIsRefusedAndClosingTheEditorEndsTheProgramWithoutALateAnswer) {
+  StandInDialog zenity("zenity", "/presets/Late.fxp", 0, 5);
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  auto chooseFile = [&] {
+    at(kProbeLeft + 10, kProbeTop + 10);
+    input.keyDown(XKB_KEY_Control_L);
+    input.click(2);
+    input.keyUp(XKB_KEY_Control_L);
+  };
+  chooseFile();
+  ASSERT_TRUE(idleUntil(plugin, [&] { return zenity.pid() > 0; }));
+  // The editor takes no input while its dialog is out: the second press
+  // never reaches the probe.
+  chooseFile();
+  idleFor(plugin, 200);
+  EXPECT_EQ("down 0x24\n", moduleLog());
+  const int pid = zenity.pid();
+  EXPECT_FALSE(processGone(pid));
+  plugin.dispatch(effEditClose);
+  EXPECT_TRUE(processGone(pid)) << "the dialog program ends with the editor";
+  plugin.idle(20, 10);
+  EXPECT_EQ("down 0x24\n", moduleLog()) << "no answer reaches the closed editor";
+  plugin.closeEditor();
+}
+
+// Without zenity or kdialog the question is the back end's own window:
+// transient for the host window, OK by a click, Cancel by Escape, answered
+// on a later idle while the host idles on.
+TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
+  NoDialogProgram none;
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor(0, 0));
+  idleFor(plugin, 100);
+  auto ask = [&] {
+    idleFor(plugin, 450);  // never a double-click with the press before
+    at(kProbeLeft + 10, kProbeTop + 10);
+    input.keyDown(XKB_KEY_Shift_L);
+    input.keyDown(XKB_KEY_Control_L);
+    input.click(2);
+    input.keyUp(XKB_KEY_Control_L);
+    input.keyUp(XKB_KEY_Shift_L);
+  };
+  const std::string title = "Replace Preset";
+  xcb_window_t window = 0;
+  ask();
+  ASSERT_TRUE(idleUntil(plugin, [&] { return (window = messageWindow(display, plugin.hostWindow(), title)) != 0; }))
+      << moduleLog() << [&] {
+           std::string all;
+           for (const auto& w : panelsOf(display, plugin.hostWindow()))
+             all += std::to_string(w.first) + (w.second ? " shown " : " hidden ") + titleOf(display, w.first) + "\n";
+           return all;
+         }();
+  idleFor(plugin, 100);
+  xcb_get_geometry_reply_t* g =
+      xcb_get_geometry_reply(display.connection(), xcb_get_geometry(display.connection(), window), nullptr);
+  ASSERT_TRUE(g);
+  const int width = g->width, height = g->height;
+  std::free(g);
+  const std::vector<uint32_t> px = display.readPixels(window, width, height);
+  ASSERT_EQ(size_t(width) * height, px.size());
+  // QV_X11_MESSAGE_SNAPSHOT names a PNG file that shows the window.
+  if (const char* snapshot = std::getenv("QV_X11_MESSAGE_SNAPSHOT")) Display::writePNG(px, width, height, snapshot);
+  EXPECT_EQ(0x282320u, px[size_t(height / 3) * width + width - 6]) << "the main page's dark background";
+  // The same pixels as drawn for a look at it.
+  _cairo_surface* image = VSTGUI::X11::DrawMessageWindowImage(title, "\"Hall.fxp\" exists already. Replace it?", true);
+  ASSERT_EQ(width, cairo_image_surface_get_width(image));
+  ASSERT_EQ(height, cairo_image_surface_get_height(image));
+  const uint32_t okPixel = reinterpret_cast<const uint32_t*>(
+      cairo_image_surface_get_data(image))[size_t(height - 20) * (cairo_image_surface_get_stride(image) / 4) + width - 20];
+  cairo_surface_destroy(image);
+  EXPECT_EQ(okPixel & 0xFFFFFF, px[size_t(height - 20) * width + width - 20]);
+  EXPECT_EQ("down 0x34\n", moduleLog()) << "not answered yet";
+
+  // A click on OK (the right-hand button at the bottom).
+  xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+      display.connection(), xcb_translate_coordinates(display.connection(), window, display.screen()->root, 0, 0),
+      nullptr);
+  ASSERT_TRUE(t);
+  const int wx = t->dst_x, wy = t->dst_y;
+  std::free(t);
+  input.moveTo(wx + width - 16 - 38, wy + height - 16 - 12);
+  input.click(1);
+  EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
+  EXPECT_EQ("down 0x34\nanswer OK\n", moduleLog());
+  EXPECT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) == 0; }));
+
+  // Escape answers Cancel; Return would answer OK.
+  clearModuleLog();
+  ask();
+  ASSERT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) != 0; }))
+      << moduleLog();
+  idleFor(plugin, 100);
+  input.key(XKB_KEY_Escape);
+  EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
+  EXPECT_EQ("down 0x34\nanswer Cancel\n", moduleLog());
+  clearModuleLog();
+  ask();
+  ASSERT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) != 0; }))
+      << moduleLog();
+  idleFor(plugin, 100);
+  input.key(XKB_KEY_Return);
+  EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
+  EXPECT_EQ("down 0x34\nanswer OK\n", moduleLog());
+
+  // Closed with the editor, unanswered.
+  clearModuleLog();
+  ask();
+  ASSERT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) != 0; }))
+      << moduleLog();
+  const xcb_window_t host = plugin.hostWindow();
+  plugin.dispatch(effEditClose);
+  EXPECT_TRUE(panelsOf(display, host).empty());
+  plugin.idle(10, 10);
+  EXPECT_EQ("down 0x34\n", moduleLog());
+  plugin.closeEditor();
+}
+
+// A host that hides the editor's window (Ardour does on closing a plug-in
+// window) takes its menu and its panel along; the panel comes back with it.
+TEST_F(X11BackEnd, HidingTheHostWindowClosesTheMenuAndHidesThePanelUntilItReturns) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  at(kMenuLeft + 20, kMenuTop + 10);
+  input.click(1);
+  ASSERT_TRUE(idleUntil(plugin, [&] { return display.overrideRedirectWindows().size() == 1; }));
+  xcb_unmap_window(display.connection(), plugin.hostWindow());
+  display.sync();
+  EXPECT_TRUE(idleUntil(plugin, [&] { return display.overrideRedirectWindows().empty(); }));
+  EXPECT_EQ("", moduleLog()) << "closed without a choice";
+  xcb_map_window(display.connection(), plugin.hostWindow());
+  display.sync();
+  idleFor(plugin, 100);
+
+  at(kProbeLeft + 10, kProbeTop + 10);
+  input.click(1);
+  input.click(1);
+  auto panelShown = [&] { return panelsOf(display, plugin.hostWindow()).at(0).second; };
+  ASSERT_TRUE(idleUntil(plugin, panelShown));
+  xcb_unmap_window(display.connection(), plugin.hostWindow());
+  display.sync();
+  EXPECT_TRUE(idleUntil(plugin, [&] { return !panelShown(); })) << "hidden with the editor";
+  xcb_map_window(display.connection(), plugin.hostWindow());
+  display.sync();
+  EXPECT_TRUE(idleUntil(plugin, panelShown)) << "and back with it";
+  plugin.closeEditor();
+}
+
+// Alerts raised on a host thread while the editor idles are shown one after
+// the other in the editor's window, a repeat of a waiting one once; the
+// raising thread never waits. Without an editor window they are refused
+// (the deliverable then keeps them).
+TEST_F(X11BackEnd, AlertsFromAHostThreadAreShownInTurnWithoutWaiting) {
+  StandInDialog zenity("zenity", "", 0, 0.2);
+  void* module = dlopen(QV_X11_TEST_PLUGIN, RTLD_NOW);
+  ASSERT_TRUE(module);
+  auto present = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(module, "qvX11TestPresentAlert"));
+  ASSERT_TRUE(present);
+  {
+    Plugin plugin(QV_X11_TEST_PLUGIN, display);
+    EXPECT_EQ(0, present("Header", "no window"));
+    ASSERT_TRUE(plugin.openEditor());
+    std::atomic<long long> longestCall{0};
+    std::thread host([&] {
+      for (const char* m : {"first", "second", "first"}) {
+        const auto start = std::chrono::steady_clock::now();
+        present("Header", m);
+        longestCall = std::max<long long>(longestCall, toMs(std::chrono::steady_clock::now() - start));
+      }
+    });
+    host.join();  // all three raised before the editor's next idle
+    EXPECT_TRUE(idleUntil(plugin, [&] { return zenity.arguments().find("--text=second") != std::string::npos; }));
+    EXPECT_LT(longestCall.load(), 100);
+    idleFor(plugin, 600);
+    EXPECT_NE(std::string::npos, zenity.arguments().find("--text=second")) << "shown last";
+    plugin.closeEditor();
+  }
+  dlclose(module);
+}
+
+// Under a reparenting window manager the root's child is the manager's
+// frame: the panel is transient for the host's own top-level window inside
+// it (the one marked WM_STATE), also when the host moved it there after the
+// editor opened.
+TEST_F(X11BackEnd, UnderAReparentingWindowManagerThePanelIsTransientForTheManagedWindow) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 50);
+  xcb_connection_t* c = display.connection();
+  const xcb_window_t host = plugin.hostWindow();
+  const xcb_window_t managerFrame = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, managerFrame, display.screen()->root, 0, 0, kEditorWidth + 10,
+                    kEditorHeight + 30, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(c, managerFrame);
+  xcb_reparent_window(c, host, managerFrame, 0, 0);
+  const uint32_t state[2] = {1, 0};  // NormalState, no icon
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, host, display.atom("WM_STATE"), display.atom("WM_STATE"), 32, 2,
+                      state);
+  display.sync();
+  idleFor(plugin, 50);
+  at(kProbeLeft + 10, kProbeTop + 10);
+  input.click(1);
+  input.click(1);
+  EXPECT_TRUE(idleUntil(plugin, [&] {
+    const auto panels = panelsOf(display, host);
+    return panels.size() == 1 && panels[0].second;
+  })) << "shown, transient for the host's window";
+  EXPECT_TRUE(panelsOf(display, managerFrame).empty()) << "not for the manager's frame";
+  plugin.closeEditor();
+  xcb_destroy_window(c, managerFrame);
+  display.sync();
+}
+
+// With two editors open, a question belongs to the editor that asked it:
+// transient for its host window, that editor alone waiting for it.
+TEST_F(X11BackEnd, AQuestionBelongsToTheEditorThatAskedIt) {
+  NoDialogProgram none;
+  Plugin first(QV_X11_TEST_PLUGIN, display), second(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(first.openEditor(0, 0));
+  ASSERT_TRUE(second.openEditor(0, 400));  // opened last
+  auto idleBoth = [&](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      first.idle(1, 5);
+      second.idle(1, 5);
+    }
+  };
+  idleBoth(100);
+  at(kProbeLeft + 10, kProbeTop + 10);
+  input.keyDown(XKB_KEY_Shift_L);
+  input.keyDown(XKB_KEY_Control_L);
+  input.click(2);
+  input.keyUp(XKB_KEY_Control_L);
+  input.keyUp(XKB_KEY_Shift_L);
+  const std::string title = "Replace Preset";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!messageWindow(display, first.hostWindow(), title) && std::chrono::steady_clock::now() < end) idleBoth(20);
+  EXPECT_NE(0u, messageWindow(display, first.hostWindow(), title)) << "the first editor's question";
+  EXPECT_EQ(0u, messageWindow(display, second.hostWindow(), title));
+  // The other editor still takes input meanwhile.
+  input.moveTo(kProbeLeft + 10, 400 + kProbeTop + 10);
+  input.click(1);
+  idleBoth(200);
+  EXPECT_NE(std::string::npos, moduleLog().find("down 0x2\n")) << moduleLog();
+  input.key(XKB_KEY_Escape);
+  first.closeEditor();
+  second.closeEditor();
+}
