@@ -301,7 +301,7 @@ void CReverb<T>::set_Quality(int q) {
   }
   // The crossovers keep their frequencies across a change of rate.
   UpdateCrossovers();
-  for (int part = 0; part < 8; ++part) CalcParams(part);
+  RunStages(StagesFedBy::kQuality);
   set_BlockSize(remembered);
   suspend();
 }

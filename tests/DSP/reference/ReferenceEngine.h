@@ -28,6 +28,7 @@
 #include "RevTypeParams.h"
 #include "ReverbBase.h"
 #include "ReverbRandom.h"
+#include "ReverbStages.h"
 #include "SampleRateConvert.h"
 #include "ThreeBandDamping.h"
 

@@ -22,6 +22,7 @@
 #include "Pattern.h"
 #include "ReverbBase.h"
 #include "ReverbRandom.h"
+#include "ReverbStages.h"
 #include "SampleRateConvert.h"
 #include "StereoModDelay.h"
 
@@ -69,17 +70,20 @@ class CReverb : public CReverbBase {
   BitDepth_t get_bitDepth() const override;
   void get_Reflections(Quenvale::NRV_Reverb::ReflectionStruct* list) const override;
   bool ConstructorSucceded() override;
-  // A batch of setter calls (the effect's hand-over): the derived parts that
-  // read nothing but stored values (2, 3, 5, 6 and the final step) run once,
-  // at EndApply; the parts that move live delay lines (0, 1, 4, 7) and the
+  // A batch of setter calls (the effect's hand-over): the derivation stages
+  // that read nothing but stored values (kBatchDeferredStages) run once, at
+  // EndApply; the stages that move live delay lines or clear units and the
   // setters' own clears follow each value, and the modulated delays' loop
   // clears of one batch are made as one.
   bool BeginApply() override;
   void EndApply() override;
 
-  // Recomputes one group (0 to 7) of derived values, then lateOut and lateIn.
-  // The caller holds the region.
+  // Runs one stage of the derivation (a DerivationStage number, 0 to 7),
+  // then the late gains; any other number runs the late gains alone. The
+  // caller holds the region.
   void CalcParams(int part);
+  // Runs the stages of a set in ascending order (StagesFedBy::...).
+  void RunStages(StageSet stages);
 
   void ClearPointer();
   void DeletePointer();
@@ -168,7 +172,7 @@ class CReverb : public CReverbBase {
 
   // The batch in progress (BeginApply .. EndApply), only under the region.
   int batchDepth = 0;
-  unsigned batchParts = 0;  // bit p: CalcParams(p) waits for EndApply; bit 8: the final step
+  StageSet batchParts = 0;  // the stages that wait for EndApply (StageBitOfNumber)
   // A gathered loop clear of one line of a modulated delay: ClearLineAhead
   // from `from` up to `to` ahead of its write index.
   struct LoopClear {
@@ -181,6 +185,18 @@ class CReverb : public CReverbBase {
   long predelayExtent[2] = {kPredelayCapacity, kPredelayCapacity};
 
  private:
+  // The stages of the derivation (ReverbStages.h), each named for what it
+  // derives.
+  void DeriveCountsAndBases();
+  void DeriveCombDelays();
+  void DeriveDecayGains();
+  void DeriveCombInputs();
+  void DeriveAllpassDelays();
+  void DeriveAllpassCoefficients();
+  void DerivePostFilters();
+  void DeriveModulation();
+  void DeriveLateGains();
+
   void UpdateCrossovers();
   // SetModDelayLoop of modDelay (unit 0) or echoDelay (1), its clears
   // gathered while a batch runs.
