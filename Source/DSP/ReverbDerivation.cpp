@@ -320,14 +320,16 @@ void CReverb<T>::CalcParams(int part) {
 // early level.
 template <typename T>
 void CReverb<T>::DeriveCountsAndBases() {
-  const double* r = c_RevTypeParams[std::clamp(roomType, 0, kRevTypeCount - 1)];
-  combPairs = std::clamp(static_cast<int>(6.0 * roomSize) + static_cast<int>(density * r[4]) + 4, 4,
-                         kCombCount / 2);
-  allpassPairs = std::clamp(static_cast<int>(density * density * r[9]), 0, kAllpassCount / 2);
-  combBase = r[0] * roomSize + r[1];
-  combRatio = r[2] * roomSize + r[3];
-  allpassBase = r[7] * roomSize + r[8];
-  shortFactor = r[6];
+  const RevTypeRow& room = RevTypeRowOf(roomType);
+  combPairs = std::clamp(
+      static_cast<int>(6.0 * roomSize) + static_cast<int>(density * room.combPairsPerDensity) + 4, 4,
+      kCombCount / 2);
+  allpassPairs =
+      std::clamp(static_cast<int>(density * density * room.allpassPairsAtFullDensity), 0, kAllpassCount / 2);
+  combBase = room.combBasePerSize * roomSize + room.combBaseAtZero;
+  combRatio = room.combRatioPerSize * roomSize + room.combRatioAtZero;
+  allpassBase = room.allpassBasePerSize * roomSize + room.allpassBaseAtZero;
+  shortFactor = room.shortFactor;
   earlyLevel = 0.6 * (1.0 - diffusion);
 }
 
@@ -335,10 +337,10 @@ void CReverb<T>::DeriveCountsAndBases() {
 // of use cleared; the modulated delay's loop.
 template <typename T>
 void CReverb<T>::DeriveCombDelays() {
-  const double* r = c_RevTypeParams[std::clamp(roomType, 0, kRevTypeCount - 1)];
+  const RevTypeRow& room = RevTypeRowOf(roomType);
   const double fs = internalRate;
   const int P = combPairs;
-  const double B = combBase, Rt = combRatio, s = r[5];
+  const double B = combBase, Rt = combRatio, s = room.combSeriesBase;
   const double top = (0.3 * Rt * (1.0 - density) + 1.0) * B;
   const double a = std::log(top) / std::log(s);
   const double step = (std::log(top) - std::log(B * Rt)) / (-2.0 * P * std::log(s));
@@ -392,7 +394,7 @@ void CReverb<T>::DeriveCombDelays() {
 // and the mean gains of the bands.
 template <typename T>
 void CReverb<T>::DeriveDecayGains() {
-  const double* r = c_RevTypeParams[std::clamp(roomType, 0, kRevTypeCount - 1)];
+  const RevTypeRow& room = RevTypeRowOf(roomType);
   const double fs = internalRate;
   const double t = combBase / 1000.0;
   const double p = 1.0 / (t * fs);
@@ -427,7 +429,7 @@ void CReverb<T>::DeriveDecayGains() {
   midMeanGain = (midMeanGain + E(Em)) / 2.0;
   loMeanGain = (loMeanGain + E(El)) / 2.0;
   const double x = std::min(1.5, 0.5 * decay);
-  const double gm = std::pow(r[11] * E(x), p);
+  const double gm = std::pow(room.modFeedback * E(x), p);
   modDelay->set_3BandDamping(0.9, -0.9, gm, gm, gm);
 }
 
