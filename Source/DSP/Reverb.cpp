@@ -462,14 +462,15 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
       return;
     }
   }
-  if (MPEnterCriticalRegion(engineRegion, kDurationImmediate) != noErr) {
+  RegionTry hold(engineRegion);
+  if (!hold.held()) {
     if (replacing) PassThrough(in, out, n);
     return;
   }
   {
     const long b = blockSize.load(std::memory_order_relaxed);
     if (b == 0 || n > b) {
-      MPExitCriticalRegion(engineRegion);
+      hold.Release();
       if (replacing) PassThrough(in, out, n);
       return;
     }
@@ -589,7 +590,6 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     outL[i] += dryGain * srcL[i];
     outR[i] += dryGain * srcR[i];
   }
-  MPExitCriticalRegion(engineRegion);
 }
 
 template class CReverb<float>;

@@ -1,6 +1,7 @@
 // Helpers shared by the engine's source files (Reverb.cpp and
-// ReverbDerivation.cpp): clamps, the region holder of the setters, and the
-// clearing of units that leave use or change their loop.
+// ReverbDerivation.cpp): clamps, the region holder of the setters and the
+// block function's try of it, and the clearing of units that leave use or
+// change their loop.
 #pragma once
 
 #include <algorithm>
@@ -51,6 +52,28 @@ class RegionHold {
  private:
   MPCriticalRegionID id_;
   bool held_ = false;
+};
+
+// RAII try of the engine's region for the block function: one immediate
+// try, never a wait. The block checks held() and may give the region back
+// early (Release) to pass its input through outside it.
+class RegionTry {
+ public:
+  explicit RegionTry(MPCriticalRegionID id)
+      : id_(id), held_(MPEnterCriticalRegion(id_, kDurationImmediate) == noErr) {}
+  ~RegionTry() { Release(); }
+  RegionTry(const RegionTry&) = delete;
+  RegionTry& operator=(const RegionTry&) = delete;
+
+  bool held() const { return held_; }
+  void Release() {
+    if (held_) MPExitCriticalRegion(id_);
+    held_ = false;
+  }
+
+ private:
+  MPCriticalRegionID id_;
+  bool held_;
 };
 
 // A comb or allpass holds sound only below its delay (DelayResize.h): the
