@@ -140,8 +140,7 @@ void CombBank(benchmark::State& state) {
   for (int k = 0; k < kCombs; ++k) {
     auto c = std::make_unique<CComb<T>>(33000);
     c->set_DelayInSamples(2000 + 97 * k);
-    c->ring = ring[k & 1].data();
-    c->nextRingLength = ringLength;
+    c->AttachRing(ring[k & 1].data(), ringLength);
     c->set_InputDelay(0, ring[k & 1].data() + ringLength - 1);
     c->set_3BandDamping(0.7, -0.3, 0.9999, 0.99995, 0.99998);
     lanes.push_back({c.get(), out[(k >> 1) & 1].data()});

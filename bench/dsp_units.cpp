@@ -34,8 +34,7 @@ void BM_Comb(benchmark::State& state) {
   auto comb = std::make_unique<CComb<T>>(33000);
   comb->set_DelayInSamples(1499);
   comb->set_3BandDamping(-0.7, 0.6, 0.99990, 0.99995, 0.99998);
-  comb->ring = ring.data();
-  comb->nextRingLength = long(ring.size());
+  comb->AttachRing(ring.data(), long(ring.size()));
   comb->set_InputDelay(2998, ring.data() + ring.size() - 1);
   for (auto _ : state) {
     comb->Do3BandComb(out.data(), kBlock);

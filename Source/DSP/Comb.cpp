@@ -7,13 +7,6 @@
 #include "ThreeBandDamping.h"
 
 namespace {
-constexpr double kTiny = 1e-34;
-
-template <typename T>
-inline T FlushTiny(T v) {
-  return (v > T(-kTiny) && v < T(kTiny)) ? T(0) : v;
-}
-
 // The loop input x * gain + y, formed in double for both sample types.
 template <typename T>
 inline T LoopInput(T x, double gain, T y) {
@@ -51,6 +44,21 @@ void CComb<T>::set_DelayInSamples(long samples) {
 
 template <typename T>
 void CComb<T>::set_InputDelay(int samples, T volatile* writePosition) {
+  set_InputDelayOnly(samples, writePosition);
+  calc_InputDamp();
+}
+
+template <typename T>
+void CComb<T>::ConfigureInput(const InputSettings& input, T volatile* writePosition) {
+  set_InputDelayOnly(input.delay, writePosition);
+  inputOffset = input.offset;
+  shortFactor = input.shortFactor;
+  shortThreshold = input.shortThreshold;
+  calc_InputDamp();
+}
+
+template <typename T>
+void CComb<T>::set_InputDelayOnly(int samples, T volatile* writePosition) {
   if (samples < 0 || delay <= 0) samples = 0;
   const int reduced = samples - samples % (delay > 0 ? delay : 1);
   T* write = const_cast<T*>(writePosition);
@@ -64,7 +72,25 @@ void CComb<T>::set_InputDelay(int samples, T volatile* writePosition) {
   // it attaches one.
   inputDelay = reduced;
   inputPending = true;
+}
+
+template <typename T>
+void CComb<T>::AttachRing(T* ring_, long length) {
+  ring = ring_;
+  nextRingLength = ring_ ? length : 0;
+  long offset = inputDelay;
+  if (offset >= length) offset -= length;
+  nextRingRead = ring_ ? ring_ + offset : nullptr;
   calc_InputDamp();
+  inputPending = true;
+}
+
+template <typename T>
+void CComb<T>::Clear() {
+  std::fill(buffer, buffer + ClearLength(delay, capacity), T(0));
+  state1 = T(0);
+  state2 = T(0);
+  cleared = true;
 }
 
 template <typename T>
@@ -93,14 +119,8 @@ void CComb<T>::set_3BandDamping(double lowPole, double highPole, double highGain
 
 template <typename T>
 void CComb<T>::Do3BandComb(T* out, long n) {
-  if (inputPending) {
-    ringRead = nextRingRead;
-    ringLength = nextRingLength;
-    inputPending = false;
-  }
-  if (delay == 0) return;
-  // An unattached comb has nothing to read.
-  if (!ring || !ringRead || ringLength <= 0) return;
+  // An unattached comb, or one without a loop delay, has nothing to do.
+  if (!BeginBlock()) return;
 
   const double gain = inputGain;
   const T k0 = c0, k1 = c1, k2 = c2, e1 = d1, e2 = d2;
@@ -139,12 +159,13 @@ void CComb<T>::Do3BandComb(T* out, long n) {
       left = delay;
     }
   }
-  position = pos;
-  remaining = left;
-  ringRead = rd;
-  state1 = FlushTiny(s1);
-  state2 = FlushTiny(s2);
-  cleared = false;
+  KernelState k = LoadKernelState();
+  k.position = pos;
+  k.remaining = left;
+  k.ringRead = rd;
+  k.state1 = s1;
+  k.state2 = s2;
+  StoreKernelState(k);
 }
 
 template class CComb<float>;

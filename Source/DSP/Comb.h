@@ -2,6 +2,10 @@
 // (low, mid and high band split by two crossover poles). The comb reads its
 // input from a late-input ring it does not own, through its own read
 // position, which runs one element down per sample like the ring's writer.
+//
+// The engine configures a comb through its calls, each of which recomputes
+// what depends on the values it sets; the comb bank runs its block through
+// one load and one store of its kernel state.
 #pragma once
 
 template <typename T>
@@ -20,15 +24,90 @@ class CComb {
   // Input delay, cut down to a multiple of `delay`, behind the ring's current
   // write position; takes effect at the next block.
   void set_InputDelay(int samples, T volatile* writePosition);
+  // What the engine sets of a comb's input: the input delay (as
+  // set_InputDelay), the input offset and the short-comb scaling.
+  struct InputSettings {
+    int delay;
+    double offset;
+    double shortFactor;
+    int shortThreshold;
+  };
+  // Sets all of the input at once, then recomputes the input gain once.
+  void ConfigureInput(const InputSettings& input, T volatile* writePosition);
   // inputGain = maxGain^inputDelay + inputOffset, reduced for short combs.
   void calc_InputDamp();
   // Band gains are per sample; crossovers given as poles.
   void set_3BandDamping(double lowPole, double highPole, double highGain, double midGain, double lowGain);
+  // Attaches the comb to a late-input ring of `length` elements (none with
+  // a null ring: the comb is then silent); its read position follows from
+  // the input delay at the next block.
+  void AttachRing(T* ring, long length);
+  // Zeroes the loop (only below the delay holds sound) and the damping
+  // states, and marks the comb cleared.
+  void Clear();
   // Adds the comb's output to out[0..n-1].
   void Do3BandComb(T* out, long n);
 
-  // Working members; the engine writes several of them directly (ring
-  // attachment, attack shaping, clearing).
+  // What a block's kernel reads of the comb and, for the moving part, writes
+  // back.
+  struct KernelState {
+    // Fixed within a block.
+    T* buffer;
+    int delay;
+    T* ring;
+    long ringLength;
+    double inputGain;
+    T c0, c1, c2, d1, d2;
+    // Moved on by the block.
+    T* position;
+    long remaining;  // samples until position returns to the buffer start
+    T* ringRead;
+    T state1, state2;
+  };
+  // The start of a block: takes over the pending input; whether the comb
+  // sounds (attached, with a loop delay).
+  bool BeginBlock() {
+    if (inputPending) {
+      ringRead = nextRingRead;
+      ringLength = nextRingLength;
+      inputPending = false;
+    }
+    return delay != 0 && ring && ringRead && ringLength > 0;
+  }
+  KernelState LoadKernelState() const {
+    return {buffer, delay, ring, ringLength, inputGain, c0, c1, c2, d1, d2,
+            position, remaining, ringRead, state1, state2};
+  }
+  // The end of a block: stores the moving part (tiny damping states
+  // flushed to zero) and marks the comb in use.
+  void StoreKernelState(const KernelState& k) {
+    position = k.position;
+    remaining = k.remaining;
+    ringRead = k.ringRead;
+    state1 = FlushTiny(k.state1);
+    state2 = FlushTiny(k.state2);
+    cleared = false;
+  }
+
+  // Read access to the working values.
+  int get_Delay() const { return delay; }
+  int get_Capacity() const { return capacity; }
+  const T* get_Buffer() const { return buffer; }
+  bool is_Cleared() const { return cleared; }
+  bool is_InputPending() const { return inputPending; }
+  int get_InputDelay() const { return inputDelay; }
+  double get_InputGain() const { return inputGain; }
+  double get_InputOffset() const { return inputOffset; }
+  double get_ShortFactor() const { return shortFactor; }
+  int get_ShortThreshold() const { return shortThreshold; }
+  double get_MaxGain() const { return maxGain; }
+  const T* get_NextRingRead() const { return nextRingRead; }
+  long get_NextRingLength() const { return nextRingLength; }
+
+ private:
+  static T FlushTiny(T v) { return (v > T(-1e-34) && v < T(1e-34)) ? T(0) : v; }
+  void set_InputDelayOnly(int samples, T volatile* writePosition);
+
   bool cleared;
   bool inputPending;
   int delay;

@@ -8,13 +8,6 @@
 namespace QVDSP {
 namespace {
 
-constexpr double kTinyState = 1e-34;
-
-template <typename T>
-inline T FlushTinyState(T v) {
-  return (v > T(-kTinyState) && v < T(kTinyState)) ? T(0) : v;
-}
-
 // Samples per chunk at most (the scratch holds one chunk per comb).
 constexpr long kChunk = 128;
 // Vectors of combs whose recursions run side by side, so that one vector's
@@ -82,10 +75,14 @@ struct Cursor {
   T* rd;
 };
 
+// A comb's kernel state (CComb::KernelState).
+template <typename T>
+using Kernel = typename CComb<T>::KernelState;
+
 // Runs a comb's cursor over `len` samples in pieces that end at a wrap of the
 // loop buffer or of the ring, calling piece(offset, pos, rd, count).
 template <typename T, typename Piece>
-QV_ALWAYS_INLINE void Walk(const CComb<T>& c, Cursor<T>& at, long len, Piece&& piece) {
+QV_ALWAYS_INLINE void Walk(const Kernel<T>& c, Cursor<T>& at, long len, Piece&& piece) {
   // Mostly the chunk lies before both wraps.
   if (at.left > len && at.rd - c.ring >= len) {
     piece(0L, at.pos, at.rd, len);
@@ -131,7 +128,7 @@ struct Pieces {
 // input x * gain + y (formed in double) to u, along time; moves the comb's
 // cursor on and notes the stretches of the loop buffer for StoreLoop.
 template <typename T, int W>
-QV_ALWAYS_INLINE void LoopInputs(const CComb<T>& c, Cursor<T>& at, double gain, T* out, T* u, long len,
+QV_ALWAYS_INLINE void LoopInputs(const Kernel<T>& c, Cursor<T>& at, double gain, T* out, T* u, long len,
                                  Pieces<T>& pieces) {
   using V = VecT<T, W>;
   using VD = typename Vec<double, W>::type;
@@ -189,6 +186,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
   using V = VecT<T, W>;
   constexpr int L = P * W;
   alignas(64) T S[L][kChunk];
+  Kernel<T> kernel[L];
   Cursor<T> at[L];
   Pieces<T> pieces[L];
   // Coefficients and states lane by lane (idle lanes zero), then as vectors
@@ -200,7 +198,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
       std::fill(S[g], S[g] + kChunk, T(0));  // idle lanes run on silence
       continue;
     }
-    const CComb<T>& c = *lanes[g].comb;
+    const Kernel<T>& c = kernel[g] = lanes[g].comb->LoadKernelState();
     at[g] = {c.position, c.remaining, c.ringRead};
     ck0[g] = c.c0;
     ck1[g] = c.c1;
@@ -227,7 +225,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
   for (long i = 0; i < n;) {
     const long len = std::min(n - i, shortest);
     for (int g = 0; g < count; ++g) {
-      const CComb<T>& c = *lanes[g].comb;
+      const Kernel<T>& c = kernel[g];
       LoopInputs<T, W>(c, at[g], c.inputGain, lanes[g].out + i, S[g], len, pieces[g]);
     }
     // The damping recursion, one comb per lane.
@@ -281,13 +279,13 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
     StoreU(cs2 + p * W, s2[p]);
   }
   for (int g = 0; g < count; ++g) {
-    CComb<T>& c = *lanes[g].comb;
+    Kernel<T>& c = kernel[g];
     c.position = at[g].pos;
     c.remaining = at[g].left;
     c.ringRead = at[g].rd;
-    c.state1 = FlushTinyState<T>(cs1[g]);
-    c.state2 = FlushTinyState<T>(cs2[g]);
-    c.cleared = false;
+    c.state1 = cs1[g];
+    c.state2 = cs2[g];
+    lanes[g].comb->StoreKernelState(c);
   }
 }
 

@@ -39,13 +39,7 @@ template <typename T>
 inline int CollectActiveCombs(const CombLane<T>* lanes, int count, CombLane<T>* active) {
   int m = 0;
   for (int k = 0; k < count; ++k) {
-    CComb<T>& c = *lanes[k].comb;
-    if (c.inputPending) {
-      c.ringRead = c.nextRingRead;
-      c.ringLength = c.nextRingLength;
-      c.inputPending = false;
-    }
-    if (c.delay == 0 || !c.ring || !c.ringRead || c.ringLength <= 0) continue;  // silent
+    if (!lanes[k].comb->BeginBlock()) continue;  // silent
     active[m++] = lanes[k];
   }
   return m;

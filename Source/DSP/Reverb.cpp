@@ -357,17 +357,7 @@ void CReverb<T>::set_BlockSize(long b) {
       std::fill(lateRing[side], lateRing[side] + ringLength, T(0));
       ringWrite[side] = lateRing[side] + ringLength - 1;
     }
-    for (int k = 0; k < kCombCount; ++k) {
-      CComb<T>& c = *comb[k];
-      T* ring = lateRing[k & 1];
-      c.ring = ring;
-      c.nextRingLength = ringLength;
-      long offset = c.inputDelay;
-      if (offset >= ringLength) offset -= ringLength;
-      c.nextRingRead = ring + offset;
-      c.calc_InputDamp();
-      c.inputPending = true;
-    }
+    for (int k = 0; k < kCombCount; ++k) comb[k]->AttachRing(lateRing[k & 1], ringLength);
     bool ok = pattern->set_BlockSize(size);
     if (ok) ok = inConvert[0]->set_BlockSize(b, size);
     if (ok) ok = inConvert[1]->set_BlockSize(b, size);
@@ -385,7 +375,7 @@ void CReverb<T>::set_BlockSize(long b) {
 template <typename T>
 void CReverb<T>::suspend() {
   RegionHold hold(engineRegion);
-  for (int k = 0; k < 2 * combPairs; ++k) ClearComb(*comb[k]);
+  for (int k = 0; k < 2 * combPairs; ++k) comb[k]->Clear();
   for (int k = 0; k < 2 * allpassPairs; ++k) ClearAllpass(*allpass[k]);
   for (CBiQuad<T>* f : {postEQLeft[0], postEQLeft[1], postEQRight[0], postEQRight[1]}) ResetBiQuad(*f);
   // A pre-delay line is zero from its extent on (set_Predelay).

@@ -383,7 +383,7 @@ void CReverb<T>::DeriveCombDelays() {
     comb[2 * l + 1]->set_DelayInSamples(right);
   }
   for (int k = 2 * P; k < kCombCount; ++k)
-    if (!comb[k]->cleared) ClearComb(*comb[k]);
+    if (!comb[k]->is_Cleared()) comb[k]->Clear();
   const double o = 0.9 * roomSize + 0.6;
   const double R = modDelay->rate;
   SetLoop(0, TruncClamped(307.0 * o / 1000.0 * R, 0, kModLineLength),
@@ -448,15 +448,9 @@ void CReverb<T>::DeriveCombInputs() {
     const int d = static_cast<int>(fs * x / P * spread);
     const double v = attack * (std::exp(k * step + lo) - 0.5);
     for (int side = 0; side < 2; ++side) {
-      CComb<T>& c = *comb[2 * k + side];
       // Without rings yet the comb keeps only the input delay; the ring
       // attachment of set_BlockSize places its read position.
-      c.set_InputDelay(d, ringWrite[side]);
-      c.inputOffset = v;
-      c.calc_InputDamp();
-      c.shortFactor = shortFactor;
-      c.shortThreshold = threshold;
-      c.calc_InputDamp();
+      comb[2 * k + side]->ConfigureInput({d, v, shortFactor, threshold}, ringWrite[side]);
     }
   }
 }

@@ -76,16 +76,8 @@ class RegionTry {
   bool held_;
 };
 
-// A comb or allpass holds sound only below its delay (DelayResize.h): the
-// rest of its buffer is zero already.
-template <typename T>
-void ClearComb(CComb<T>& c) {
-  std::fill(c.buffer, c.buffer + ClearLength(c.delay, c.capacity), T(0));
-  c.state1 = T(0);
-  c.state2 = T(0);
-  c.cleared = true;
-}
-
+// An allpass holds sound only below its delay (DelayResize.h): the rest of
+// its buffer is zero already.
 template <typename T>
 void ClearAllpass(CAllpass<T>& a) {
   std::fill(std::begin(a.buffer), std::begin(a.buffer) + ClearLength(a.delay, long(std::size(a.buffer))), T(0));

@@ -31,8 +31,7 @@ Bank<T> MakeBank(int count, long ringLength, unsigned seed) {
   for (int k = 0; k < count; ++k) {
     auto c = std::make_unique<CComb<T>>(4000);
     c->set_DelayInSamples(std::uniform_int_distribution<long>(10, 3000)(gen));
-    c->ring = b.ring[k & 1].data();
-    c->nextRingLength = ringLength;
+    c->AttachRing(b.ring[k & 1].data(), ringLength);
     c->set_InputDelay(std::uniform_int_distribution<int>(0, 9000)(gen), b.write[k & 1]);
     c->set_3BandDamping(0.7, -0.3, 0.9990, 0.9995, 0.9998);
     b.combs.push_back(std::move(c));
@@ -51,8 +50,8 @@ TYPED_TEST(CombBankExact, MatchesTheCombsOneAfterTheOther) {
   for (int count : {1, 2, 3, 5, 8, 11, 68}) {
     Bank<T> a = MakeBank<T>(count, ringLength, 100 + count);
     Bank<T> b = MakeBank<T>(count, ringLength, 100 + count);
-    if (count > 3) b.combs[2]->delay = 0;  // a silent comb in the list
-    if (count > 3) a.combs[2]->delay = 0;
+    if (count > 3) b.combs[2]->AttachRing(nullptr, 0);  // a silent comb in the list
+    if (count > 3) a.combs[2]->AttachRing(nullptr, 0);
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     std::vector<QVDSP::CombLane<T>> lanes(count), scratch(count);
@@ -97,10 +96,10 @@ TYPED_TEST(CombBankExact, MatchesTheCombsOneAfterTheOther) {
       }
     }
     for (int k = 0; k < count; ++k) {
-      EXPECT_EQ(a.combs[k]->state1, b.combs[k]->state1);
-      EXPECT_EQ(a.combs[k]->remaining, b.combs[k]->remaining);
-      EXPECT_EQ(a.combs[k]->position - a.combs[k]->buffer, b.combs[k]->position - b.combs[k]->buffer);
-      EXPECT_EQ(a.combs[k]->cleared, b.combs[k]->cleared);
+      EXPECT_EQ(a.combs[k]->LoadKernelState().state1, b.combs[k]->LoadKernelState().state1);
+      EXPECT_EQ(a.combs[k]->LoadKernelState().remaining, b.combs[k]->LoadKernelState().remaining);
+      EXPECT_EQ(a.combs[k]->LoadKernelState().position - a.combs[k]->get_Buffer(), b.combs[k]->LoadKernelState().position - b.combs[k]->get_Buffer());
+      EXPECT_EQ(a.combs[k]->is_Cleared(), b.combs[k]->is_Cleared());
     }
   }
 }

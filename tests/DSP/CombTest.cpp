@@ -17,8 +17,7 @@ template <typename T>
 struct RingFeed {
   explicit RingFeed(long length) : ring(length, T(0)), write(ring.data() + length - 1) {}
   void Attach(CComb<T>& comb, int inputDelay) {
-    comb.ring = ring.data();
-    comb.nextRingLength = long(ring.size());
+    comb.AttachRing(ring.data(), long(ring.size()));
     comb.set_InputDelay(inputDelay, write);
   }
   void Write(const T* x, long n) {
@@ -46,8 +45,9 @@ std::vector<T> Process(CComb<T>& comb, RingFeed<T>& feed, const std::vector<T>& 
 template <typename T>
 std::complex<double> DampingResponse(const CComb<T>& c, double hz) {
   const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * hz / kRate);
-  return (double(c.c0) + double(c.c1) * z1 + double(c.c2) * z1 * z1) /
-         (1.0 + double(c.d1) * z1 + double(c.d2) * z1 * z1);
+  const auto k = c.LoadKernelState();
+  return (double(k.c0) + double(k.c1) * z1 + double(k.c2) * z1 * z1) /
+         (1.0 + double(k.d1) * z1 + double(k.d2) * z1 * z1);
 }
 
 // Per-sample gain for a 60 dB decay in `seconds`.
@@ -60,18 +60,18 @@ TYPED_TEST_SUITE(CombTest, SampleTypes);
 
 TYPED_TEST(CombTest, ConstructsWithItsDefaults) {
   CComb<TypeParam> c(33000);
-  EXPECT_TRUE(c.cleared);
-  EXPECT_TRUE(c.inputPending);
-  EXPECT_EQ(33000, c.capacity);
-  EXPECT_EQ(33000, c.delay);
-  EXPECT_EQ(33000, c.remaining);
-  EXPECT_EQ(c.buffer, c.position);
-  EXPECT_EQ(1.0, c.inputGain);
-  EXPECT_EQ(1.0, c.inputOffset);
-  EXPECT_EQ(0.0, c.shortFactor);
-  EXPECT_EQ(3000, c.shortThreshold);
-  EXPECT_EQ(0.9, c.maxGain);
-  EXPECT_EQ(0, c.inputDelay);
+  EXPECT_TRUE(c.is_Cleared());
+  EXPECT_TRUE(c.is_InputPending());
+  EXPECT_EQ(33000, c.get_Capacity());
+  EXPECT_EQ(33000, c.get_Delay());
+  EXPECT_EQ(33000, c.LoadKernelState().remaining);
+  EXPECT_EQ(c.get_Buffer(), c.LoadKernelState().position);
+  EXPECT_EQ(1.0, c.get_InputGain());
+  EXPECT_EQ(1.0, c.get_InputOffset());
+  EXPECT_EQ(0.0, c.get_ShortFactor());
+  EXPECT_EQ(3000, c.get_ShortThreshold());
+  EXPECT_EQ(0.9, c.get_MaxGain());
+  EXPECT_EQ(0, c.get_InputDelay());
 }
 
 TYPED_TEST(CombTest, DelayIsClampedTo10ThroughTheCapacity) {
@@ -80,7 +80,7 @@ TYPED_TEST(CombTest, DelayIsClampedTo10ThroughTheCapacity) {
   for (const auto& c : cases) {
     CComb<TypeParam> comb(33000);
     comb.set_DelayInSamples(c.request);
-    EXPECT_EQ(c.delay, comb.delay) << c.request;
+    EXPECT_EQ(c.delay, comb.get_Delay()) << c.request;
   }
 }
 
@@ -96,12 +96,12 @@ TYPED_TEST(CombTest, NewDelayAtOrBehindThePositionRestartsIt) {
     feed.Attach(comb, 0);
     Process(comb, feed, std::vector<T>(c.ran, T(0.5)), c.ran);
     comb.set_DelayInSamples(c.newDelay);
-    EXPECT_EQ(c.restarts ? comb.buffer : comb.buffer + c.ran, comb.position);
-    EXPECT_EQ(c.remaining, comb.remaining);
+    EXPECT_EQ(c.restarts ? comb.get_Buffer() : comb.get_Buffer() + c.ran, comb.LoadKernelState().position);
+    EXPECT_EQ(c.remaining, comb.LoadKernelState().remaining);
     Process(comb, feed, std::vector<T>(5000, T(0.5)), 97);
-    EXPECT_GE(comb.position, comb.buffer);
-    EXPECT_LT(comb.position, comb.buffer + comb.delay);
-    for (int i = comb.delay; i < comb.capacity; ++i) ASSERT_EQ(T(0), comb.buffer[i]);
+    EXPECT_GE(comb.LoadKernelState().position, comb.get_Buffer());
+    EXPECT_LT(comb.LoadKernelState().position, comb.get_Buffer() + comb.get_Delay());
+    for (int i = comb.get_Delay(); i < comb.get_Capacity(); ++i) ASSERT_EQ(T(0), comb.get_Buffer()[i]);
   }
 }
 
@@ -114,16 +114,15 @@ TYPED_TEST(CombTest, InputDelayIsAMultipleOfTheLoopDelay) {
     CComb<T> comb(33000);
     comb.set_DelayInSamples(1000);
     std::vector<T> ring(4000);
-    comb.ring = ring.data();
-    comb.nextRingLength = 4000;
-    comb.inputPending = false;
+    comb.AttachRing(ring.data(), 4000);
+    comb.BeginBlock();  // takes over the attachment's pending input
     T* write = ring.data() + 3500;
     comb.set_InputDelay(c.request, write);
-    EXPECT_EQ(c.inputDelay, comb.inputDelay);
-    EXPECT_TRUE(comb.inputPending);
+    EXPECT_EQ(c.inputDelay, comb.get_InputDelay());
+    EXPECT_TRUE(comb.is_InputPending());
     T* expected = write + c.inputDelay;
     if (expected >= ring.data() + 4000) expected -= 4000;
-    EXPECT_EQ(expected, comb.nextRingRead);
+    EXPECT_EQ(expected, comb.get_NextRingRead());
   }
 }
 
@@ -135,12 +134,12 @@ TYPED_TEST(CombTest, NewInputPositionTakesEffectAtTheNextBlock) {
   feed.Attach(comb, 0);
   std::vector<T> y(16, T(0));
   comb.Do3BandComb(y.data(), 16);
-  T* const adopted = comb.ringRead;
+  T* const adopted = comb.LoadKernelState().ringRead;
   comb.set_InputDelay(20, feed.write);
-  EXPECT_EQ(adopted, comb.ringRead);
+  EXPECT_EQ(adopted, comb.LoadKernelState().ringRead);
   comb.Do3BandComb(y.data(), 1);
-  EXPECT_FALSE(comb.inputPending);
-  EXPECT_EQ(comb.nextRingRead - 1, comb.ringRead);
+  EXPECT_FALSE(comb.is_InputPending());
+  EXPECT_EQ(comb.get_NextRingRead() - 1, comb.LoadKernelState().ringRead);
 }
 
 TYPED_TEST(CombTest, InputGainFollowsMaxGainOffsetAndShortCombRule) {
@@ -156,13 +155,10 @@ TYPED_TEST(CombTest, InputGainFollowsMaxGainOffsetAndShortCombRule) {
   for (const auto& c : cases) {
     CComb<TypeParam> comb(33000);
     comb.set_DelayInSamples(c.delay);
-    comb.inputDelay = c.inputDelay;
-    comb.maxGain = c.maxGain;
-    comb.inputOffset = c.offset;
-    comb.shortFactor = c.shortFactor;
-    comb.shortThreshold = c.threshold;
+    comb.set_3BandDamping(0, 0, c.maxGain, c.maxGain, c.maxGain);  // maxGain
+    comb.ConfigureInput({c.inputDelay, c.offset, c.shortFactor, c.threshold}, nullptr);
     comb.calc_InputDamp();
-    EXPECT_NEAR(c.gain, comb.inputGain, 1e-12) << c.delay;
+    EXPECT_NEAR(c.gain, comb.get_InputGain(), 1e-12) << c.delay;
   }
 }
 
@@ -178,7 +174,7 @@ TYPED_TEST(CombTest, DampingGainIsTheLowBandsAtDcAndTheHighBandsAtNyquist) {
     CComb<TypeParam> comb(33000);
     comb.set_DelayInSamples(c.delay);
     comb.set_3BandDamping(c.p0, c.p1, c.hi, c.mid, c.lo);
-    EXPECT_EQ(std::max(c.lo, std::max(c.hi, c.mid)), comb.maxGain);
+    EXPECT_EQ(std::max(c.lo, std::max(c.hi, c.mid)), comb.get_MaxGain());
     const double tol = std::is_same<TypeParam, float>::value ? 2e-4 : 1e-9;
     EXPECT_NEAR(std::pow(c.lo, c.delay), std::abs(DampingResponse(comb, 0.0)), tol);
     EXPECT_NEAR(std::pow(c.hi, c.delay), std::abs(DampingResponse(comb, kRate / 2)), tol);
@@ -216,7 +212,7 @@ TYPED_TEST(CombTest, DecaysSixtyDecibelsInTheGivenTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
     CComb<T> comb(33000);
-    comb.shortThreshold = 0;
+    comb.ConfigureInput({0, comb.get_InputOffset(), comb.get_ShortFactor(), 0}, nullptr);
     comb.set_DelayInSamples(c.delay);
     const double g = GainPerSample(c.seconds);
     comb.set_3BandDamping(-0.7, 0.6, g, g, g);
@@ -240,7 +236,7 @@ TYPED_TEST(CombTest, EachBandDecaysAtItsOwnRate) {
   const double hi = GainPerSample(0.5), mid = GainPerSample(1.5), lo = GainPerSample(3.0);
   CComb<T> comb(33000), combHi(33000);
   for (CComb<T>* c : {&comb, &combHi}) {
-    c->shortThreshold = 0;
+    c->ConfigureInput({0, c->get_InputOffset(), c->get_ShortFactor(), 0}, nullptr);
     c->set_DelayInSamples(D);
     c->set_3BandDamping(-0.7, 0.6, hi, mid, lo);
   }
@@ -257,8 +253,7 @@ TYPED_TEST(CombTest, EachBandDecaysAtItsOwnRate) {
 TYPED_TEST(CombTest, OutputIsAddedAndTheInputDelayHolds) {
   using T = TypeParam;
   CComb<T> comb(1000);
-  comb.shortThreshold = 0;
-  comb.inputOffset = 0;
+  comb.ConfigureInput({0, 0.0, comb.get_ShortFactor(), 0}, nullptr);
   comb.set_DelayInSamples(100);
   comb.set_3BandDamping(0, 0, 1, 1, 1);  // no damping: the loop returns -v
   RingFeed<T> feed(4096);
@@ -284,18 +279,17 @@ TYPED_TEST(CombTest, TinyFilterStatesAreFlushedAfterABlock) {
   };
   for (const auto& c : cases) {
     CComb<T> comb(100);
-    comb.shortThreshold = 0;
-    comb.inputOffset = 0;
+    comb.ConfigureInput({0, 0.0, comb.get_ShortFactor(), 0}, nullptr);
     comb.set_DelayInSamples(50);
     comb.set_3BandDamping(0, 0, 0, 0, 0);
-    ASSERT_EQ(1.0, comb.inputGain);
+    ASSERT_EQ(1.0, comb.get_InputGain());
     RingFeed<T> feed(256);
     feed.Attach(comb, 0);
     const std::vector<T> x = {T(0), c.beforeLast, c.last};
     Process(comb, feed, x);
-    EXPECT_EQ(c.state1, comb.state1);
-    EXPECT_EQ(c.state2, comb.state2);
-    EXPECT_FALSE(comb.cleared);
+    EXPECT_EQ(c.state1, comb.LoadKernelState().state1);
+    EXPECT_EQ(c.state2, comb.LoadKernelState().state2);
+    EXPECT_FALSE(comb.is_Cleared());
   }
 }
 

@@ -112,13 +112,9 @@ struct CombPair {
       const double offset = u(gen), shortFactor = u(gen);
       auto setUp = [&](auto& c, std::vector<T>* ring) {
         c.set_DelayInSamples(delay);
-        c.ring = ring[k & 1].data();
-        c.nextRingLength = kRing;
-        c.set_InputDelay(inputDelay, ring[k & 1].data() + write);
+        c.AttachRing(ring[k & 1].data(), kRing);
         c.set_3BandDamping(lowPole, highPole, hi, mid, lo);
-        c.inputOffset = offset;
-        c.shortFactor = shortFactor;
-        c.calc_InputDamp();
+        c.ConfigureInput({inputDelay, offset, shortFactor, c.get_ShortThreshold()}, ring[k & 1].data() + write);
       };
       fast.push_back(std::make_unique<CComb<T>>(4000));
       plain.push_back(std::make_unique<qvref::CComb<T>>(4000));
@@ -149,8 +145,8 @@ TYPED_TEST(FastPathExact, CombBankMatchesThePlainCombsOneAfterTheOther) {
         std::mt19937 gen(static_cast<unsigned>(1000 * block + count));
         CombPair<T> pair(count, gen);
         if (count > 3) {
-          pair.fast[2]->delay = 0;  // a silent comb in the list
-          pair.plain[2]->delay = 0;
+          pair.fast[2]->AttachRing(nullptr, 0);  // a silent comb in the list
+          pair.plain[2]->AttachRing(nullptr, 0);
         }
         std::vector<QVDSP::CombLane<T>> lanes(count), scratch(count);
         const long total = std::max(3 * block, 20000L);
@@ -174,12 +170,13 @@ TYPED_TEST(FastPathExact, CombBankMatchesThePlainCombsOneAfterTheOther) {
         for (int k = 0; k < count; ++k) {
           const CComb<T>& f = *pair.fast[k];
           const qvref::CComb<T>& p = *pair.plain[k];
-          EXPECT_EQ(0, std::memcmp(&f.state1, &p.state1, sizeof(T)));
-          EXPECT_EQ(0, std::memcmp(&f.state2, &p.state2, sizeof(T)));
-          EXPECT_EQ(f.remaining, p.remaining);
-          EXPECT_EQ(f.position - f.buffer, p.position - p.buffer);
-          EXPECT_EQ(f.ringRead - f.ring, p.ringRead - p.ring);
-          EXPECT_EQ(-1, FirstDifference(f.buffer, p.buffer, f.capacity));
+          const auto fk = f.LoadKernelState(), pk = p.LoadKernelState();
+          EXPECT_EQ(0, std::memcmp(&fk.state1, &pk.state1, sizeof(T)));
+          EXPECT_EQ(0, std::memcmp(&fk.state2, &pk.state2, sizeof(T)));
+          EXPECT_EQ(fk.remaining, pk.remaining);
+          EXPECT_EQ(fk.position - fk.buffer, pk.position - pk.buffer);
+          EXPECT_EQ(fk.ringRead - fk.ring, pk.ringRead - pk.ring);
+          EXPECT_EQ(-1, FirstDifference(fk.buffer, pk.buffer, f.get_Capacity()));
         }
       }
     }

@@ -129,8 +129,8 @@ long CountSubnormals(const CReverb<T>& e) {
     for (long i = 0; i < n; ++i) count += IsSubnormal(p[i]);
   };
   for (int k = 0; k < 2 * e.combPairs; ++k) {
-    scan(e.comb[k]->buffer, e.comb[k]->delay);
-    count += IsSubnormal(e.comb[k]->state1) + IsSubnormal(e.comb[k]->state2);
+    scan(e.comb[k]->get_Buffer(), e.comb[k]->get_Delay());
+    count += IsSubnormal(e.comb[k]->LoadKernelState().state1) + IsSubnormal(e.comb[k]->LoadKernelState().state2);
   }
   for (int k = 0; k < 2 * e.allpassPairs; ++k) scan(e.allpass[k]->buffer, e.allpass[k]->delay);
   for (int side = 0; side < 2; ++side) {

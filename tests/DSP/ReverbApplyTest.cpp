@@ -89,15 +89,15 @@ void ExpectSameDerivedState(CReverb<T> const& a, CReverb<T> const& b) {
   // (every change of the pair counts reruns parts 1 to 4); their buffers are
   // compared below.
   for (int k = 0; k < 2 * a.combPairs; ++k) {
-    EXPECT_EQ(a.comb[k]->delay, b.comb[k]->delay) << k;
-    EXPECT_EQ(a.comb[k]->inputGain, b.comb[k]->inputGain) << k;
-    EXPECT_EQ(a.comb[k]->inputDelay, b.comb[k]->inputDelay) << k;
-    EXPECT_EQ(a.comb[k]->c0, b.comb[k]->c0) << k;
+    EXPECT_EQ(a.comb[k]->get_Delay(), b.comb[k]->get_Delay()) << k;
+    EXPECT_EQ(a.comb[k]->get_InputGain(), b.comb[k]->get_InputGain()) << k;
+    EXPECT_EQ(a.comb[k]->get_InputDelay(), b.comb[k]->get_InputDelay()) << k;
+    EXPECT_EQ(a.comb[k]->LoadKernelState().c0, b.comb[k]->LoadKernelState().c0) << k;
   }
   for (int k = 0; k < 2 * a.allpassPairs; ++k) EXPECT_EQ(a.allpass[k]->delay, b.allpass[k]->delay) << k;
   for (int k = 0; k < CReverb<T>::kCombCount; ++k) {
-    EXPECT_TRUE(std::equal(a.comb[k]->buffer, a.comb[k]->buffer + a.comb[k]->capacity, b.comb[k]->buffer)) << k;
-    EXPECT_EQ(a.comb[k]->cleared, b.comb[k]->cleared) << k;
+    EXPECT_TRUE(std::equal(a.comb[k]->get_Buffer(), a.comb[k]->get_Buffer() + a.comb[k]->get_Capacity(), b.comb[k]->get_Buffer())) << k;
+    EXPECT_EQ(a.comb[k]->is_Cleared(), b.comb[k]->is_Cleared()) << k;
   }
   EXPECT_EQ(a.modDelay->delayL, b.modDelay->delayL);
   EXPECT_EQ(a.modDelay->depthR, b.modDelay->depthR);
@@ -158,7 +158,7 @@ TYPED_TEST(ReverbApply, ABatchEqualsTheSameCallsOneByOne) {
     // element from a unit's delay to its capacity is zero.
     for (int k = 0; k < CReverb<TypeParam>::kCombCount; ++k) {
       const CComb<TypeParam>& comb = *one->comb[k];
-      EXPECT_TRUE(std::all_of(comb.buffer + comb.delay, comb.buffer + comb.capacity,
+      EXPECT_TRUE(std::all_of(comb.get_Buffer() + comb.get_Delay(), comb.get_Buffer() + comb.get_Capacity(),
                               [](TypeParam v) { return v == TypeParam(0); }))
           << "comb " << k;
       const CAllpass<TypeParam>& allpass = *one->allpass[k];

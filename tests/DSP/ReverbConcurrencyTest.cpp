@@ -66,7 +66,7 @@ TEST(ReverbConcurrency, DoubleEngineBlocksAgainstSetters) { AudioAgainstSetters<
 TEST(ReverbConcurrency, EnginesOnTwoThreadsDrawTheirOwnDelays) {
   auto delaysOf = [](CReverb<float>& e) {
     std::vector<int> d;
-    for (int k = 0; k < 2 * e.combPairs; ++k) d.push_back(e.comb[k]->delay);
+    for (int k = 0; k < 2 * e.combPairs; ++k) d.push_back(e.comb[k]->get_Delay());
     for (int k = 0; k < 2 * e.allpassPairs; ++k) d.push_back(e.allpass[k]->delay);
     return d;
   };

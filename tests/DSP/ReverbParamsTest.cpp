@@ -82,7 +82,7 @@ TYPED_TEST(ReverbParams, ConstructorDefaults) {
   // Units built for the largest configuration; no buffers yet.
   for (int k = 0; k < 80; ++k) {
     ASSERT_NE(e.comb[k], nullptr);
-    EXPECT_EQ(e.comb[k]->capacity, 33000);
+    EXPECT_EQ(e.comb[k]->get_Capacity(), 33000);
     ASSERT_NE(e.allpass[k], nullptr);
     EXPECT_EQ(e.allpass[k]->delay, 200);
     EXPECT_DOUBLE_EQ(e.allpass[k]->coefficient, -0.5);
@@ -154,7 +154,7 @@ TYPED_TEST(ReverbParams, OutOfRangePartsRecomputeOnlyTheOutputGains) {
 template <typename T>
 std::vector<int> CombDelays(const CReverb<T>& e) {
   std::vector<int> d;
-  for (int k = 0; k < 2 * e.combPairs; ++k) d.push_back(e.comb[k]->delay);
+  for (int k = 0; k < 2 * e.combPairs; ++k) d.push_back(e.comb[k]->get_Delay());
   return d;
 }
 template <typename T>
@@ -192,11 +192,11 @@ TYPED_TEST(ReverbParams, PairFractionDecidesWhichPairsDiffer) {
   auto e = qvtest::MakeEngine<TypeParam>(44100.0f, 512, 1);
   e->set_RoomWidth(0.3f);  // modulation off: pairFraction 0
   ASSERT_DOUBLE_EQ(e->pairFraction, 0.0);
-  for (int l = 0; l < e->combPairs; ++l) EXPECT_EQ(e->comb[2 * l]->delay, e->comb[2 * l + 1]->delay) << l;
+  for (int l = 0; l < e->combPairs; ++l) EXPECT_EQ(e->comb[2 * l]->get_Delay(), e->comb[2 * l + 1]->get_Delay()) << l;
   e->set_RoomWidth(1.0f);  // pairFraction 2w - 1 = 1
   ASSERT_DOUBLE_EQ(e->pairFraction, 1.0);
   int differing = 0;
-  for (int l = 0; l < e->combPairs; ++l) differing += e->comb[2 * l]->delay != e->comb[2 * l + 1]->delay;
+  for (int l = 0; l < e->combPairs; ++l) differing += e->comb[2 * l]->get_Delay() != e->comb[2 * l + 1]->get_Delay();
   EXPECT_GE(differing, e->combPairs / 2);
 }
 
@@ -210,7 +210,7 @@ TYPED_TEST(ReverbParams, CombDelaysFollowTheSeriesWithinTheirJitter) {
   const double lo = std::min(top, B * Rt), hi = std::max(top, B * Rt);
   const double span = hi - lo;
   for (int k = 0; k < 2 * e->combPairs; ++k) {
-    const double ms = e->comb[k]->delay / 44.1;
+    const double ms = e->comb[k]->get_Delay() / 44.1;
     EXPECT_GE(ms, lo - span * 0.2) << k;
     EXPECT_LE(ms, hi + span * 0.2) << k;
   }
@@ -253,7 +253,7 @@ TYPED_TEST(ReverbParams, RingsHoldTheLargestStaggerPlusABlock) {
     const long size = static_cast<long>(32768 * (e->internalRate / 44100.0)) + 1;
     EXPECT_EQ(e->workLength, size + 10);
     int largest = 0;
-    for (int k = 0; k < 2 * e->combPairs; ++k) largest = std::max(largest, e->comb[k]->inputDelay);
+    for (int k = 0; k < 2 * e->combPairs; ++k) largest = std::max(largest, e->comb[k]->get_InputDelay());
     EXPECT_GT(largest, 0);
     EXPECT_GE(e->ringLength, largest + size) << quality;
     EXPECT_GE(e->ringLength, static_cast<long>(0.6 * e->internalRate));

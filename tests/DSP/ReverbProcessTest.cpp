@@ -393,7 +393,7 @@ TYPED_TEST(ReverbProcess, CombPairsCrossInTwos) {
     ASSERT_EQ(e->combPairs, 9);
     ASSERT_EQ(e->allpassPairs, 0);
     for (int j = 0; j < 18; ++j)
-      if (j != k) e->comb[j]->delay = 0;  // a comb without delay is silent
+      if (j != k) e->comb[j]->AttachRing(nullptr, 0);  // a comb without a ring is silent
     const Stereo out = qvtest::Run(*e, qvtest::Impulse(44100 / 2), 512);
     const int pair = k / 2;
     const bool crossed = (pair % 4) >= 2;

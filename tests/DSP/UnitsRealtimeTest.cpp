@@ -30,8 +30,7 @@ TYPED_TEST(UnitsRealtimeTest, BlockFunctionsAllocateNothing) {
   auto comb = std::make_unique<CComb<T>>(33000);
   comb->set_DelayInSamples(1200);
   comb->set_3BandDamping(-0.7, 0.6, 0.9999, 0.99995, 0.99998);
-  comb->ring = ring.data();
-  comb->nextRingLength = long(ring.size());
+  comb->AttachRing(ring.data(), long(ring.size()));
   comb->set_InputDelay(2400, ring.data() + ring.size() - 1);
   auto allpass = std::make_unique<CAllpass<T>>();
   allpass->set_DelayInSamples(347);

@@ -23,18 +23,12 @@ using ::QVDSP::CombLane;
 
 namespace detail {
 
-constexpr double kCombTinyState = 1e-34;
-
-template <typename T>
-inline T FlushTinyState(T v) {
-  return (v > T(-kCombTinyState) && v < T(kCombTinyState)) ? T(0) : v;
-}
-
 // G combs over n samples, interleaved. All G combs are attached and have a
 // loop delay.
 template <typename T, int G>
 void RunInterleaved(const CombLane<T>* lanes, long n) {
-  CComb<T>* c[G];
+  CComb<T>* comb[G];
+  typename CComb<T>::KernelState c[G];
   T* out[G];
   T* pos[G];
   long left[G];
@@ -42,29 +36,30 @@ void RunInterleaved(const CombLane<T>* lanes, long n) {
   double gain[G];
   T k0[G], k1[G], k2[G], e1[G], e2[G], s1[G], s2[G];
   for (int g = 0; g < G; ++g) {
-    c[g] = lanes[g].comb;
+    comb[g] = lanes[g].comb;
+    c[g] = comb[g]->LoadKernelState();
     out[g] = lanes[g].out;
-    pos[g] = c[g]->position;
-    left[g] = c[g]->remaining;
-    rd[g] = c[g]->ringRead;
-    gain[g] = c[g]->inputGain;
-    k0[g] = c[g]->c0;
-    k1[g] = c[g]->c1;
-    k2[g] = c[g]->c2;
-    e1[g] = c[g]->d1;
-    e2[g] = c[g]->d2;
-    s1[g] = c[g]->state1;
-    s2[g] = c[g]->state2;
+    pos[g] = c[g].position;
+    left[g] = c[g].remaining;
+    rd[g] = c[g].ringRead;
+    gain[g] = c[g].inputGain;
+    k0[g] = c[g].c0;
+    k1[g] = c[g].c1;
+    k2[g] = c[g].c2;
+    e1[g] = c[g].d1;
+    e2[g] = c[g].d2;
+    s1[g] = c[g].state1;
+    s2[g] = c[g].state2;
   }
   long i = 0;
   while (i < n) {
     long run = n - i;
     for (int g = 0; g < G; ++g) {
       if (left[g] <= 0) {
-        pos[g] = c[g]->buffer;
-        left[g] = c[g]->delay;
+        pos[g] = c[g].buffer;
+        left[g] = c[g].delay;
       }
-      const long ringLeft = static_cast<long>(rd[g] - c[g]->ring) + 1;
+      const long ringLeft = static_cast<long>(rd[g] - c[g].ring) + 1;
       run = std::min(run, std::min(left[g], ringLeft));
     }
     for (long j = 0; j < run; ++j) {
@@ -86,20 +81,20 @@ void RunInterleaved(const CombLane<T>* lanes, long n) {
       pos[g] += run;
       left[g] -= run;
       rd[g] -= run;
-      if (rd[g] < c[g]->ring) rd[g] += c[g]->ringLength;
+      if (rd[g] < c[g].ring) rd[g] += c[g].ringLength;
       if (left[g] == 0) {
-        pos[g] = c[g]->buffer;
-        left[g] = c[g]->delay;
+        pos[g] = c[g].buffer;
+        left[g] = c[g].delay;
       }
     }
   }
   for (int g = 0; g < G; ++g) {
-    c[g]->position = pos[g];
-    c[g]->remaining = left[g];
-    c[g]->ringRead = rd[g];
-    c[g]->state1 = FlushTinyState(s1[g]);
-    c[g]->state2 = FlushTinyState(s2[g]);
-    c[g]->cleared = false;
+    c[g].position = pos[g];
+    c[g].remaining = left[g];
+    c[g].ringRead = rd[g];
+    c[g].state1 = s1[g];
+    c[g].state2 = s2[g];
+    comb[g]->StoreKernelState(c[g]);
   }
 }
 

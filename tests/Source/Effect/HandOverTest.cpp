@@ -124,9 +124,9 @@ void ExpectSameDerivedState(CReverb<T> const& a, CReverb<T> const& b) {
   EXPECT_EQ(a.hiCutOn, b.hiCutOn);
   EXPECT_EQ(a.crossLoMid, b.crossLoMid);
   for (int k = 0; k < 2 * a.combPairs; ++k) {
-    EXPECT_EQ(a.comb[k]->delay, b.comb[k]->delay) << k;
-    EXPECT_EQ(a.comb[k]->inputGain, b.comb[k]->inputGain) << k;
-    EXPECT_EQ(a.comb[k]->c0, b.comb[k]->c0) << k;
+    EXPECT_EQ(a.comb[k]->get_Delay(), b.comb[k]->get_Delay()) << k;
+    EXPECT_EQ(a.comb[k]->get_InputGain(), b.comb[k]->get_InputGain()) << k;
+    EXPECT_EQ(a.comb[k]->LoadKernelState().c0, b.comb[k]->LoadKernelState().c0) << k;
   }
   for (int k = 0; k < 2 * a.allpassPairs; ++k) EXPECT_EQ(a.allpass[k]->delay, b.allpass[k]->delay) << k;
   EXPECT_EQ(a.modDelay->delayL, b.modDelay->delayL);
