@@ -16,29 +16,28 @@ inline T LoopInput(T x, double gain, T y) {
 
 template <typename T>
 CComb<T>::CComb(long capacity_)
-    : cleared(true), inputPending(true), delay(0), capacity(0), buffer(nullptr), position(nullptr),
-      ring(nullptr), ringRead(nullptr), ringLength(0), nextRingRead(nullptr), nextRingLength(0),
-      inputDelay(0), inputGain(1.0), inputOffset(1.0), shortFactor(0.0), shortThreshold(3000),
-      maxGain(0.9), state1(0), state2(0), d1(0), d2(0), c0(0), c1(0), c2(0), remaining(0) {
+    : kernel{}, cleared(true), inputPending(true), capacity(0), nextRingRead(nullptr), nextRingLength(0),
+      inputDelay(0), inputOffset(1.0), shortFactor(0.0), shortThreshold(3000), maxGain(0.9) {
+  kernel.inputGain = 1.0;
   if (capacity_ < kMinDelay) capacity_ = kMinDelay;
-  buffer = new T[capacity_]();
+  kernel.buffer = new T[capacity_]();
   capacity = static_cast<int>(capacity_);
-  delay = capacity;
-  remaining = capacity;
-  position = buffer;
+  kernel.delay = capacity;
+  kernel.remaining = capacity;
+  kernel.position = kernel.buffer;
 }
 
 template <typename T>
 CComb<T>::~CComb() {
-  delete[] buffer;
+  delete[] kernel.buffer;
 }
 
 template <typename T>
 void CComb<T>::set_DelayInSamples(long samples) {
   long d = std::min<long>(samples, capacity);
   if (d < kMinDelay) d = kMinDelay;
-  ResizeDelay(buffer, capacity, delay, d, position, remaining);
-  delay = static_cast<int>(d);
+  ResizeDelay(kernel.buffer, capacity, kernel.delay, d, kernel.position, kernel.remaining);
+  kernel.delay = static_cast<int>(d);
   calc_InputDamp();
 }
 
@@ -59,13 +58,13 @@ void CComb<T>::ConfigureInput(const InputSettings& input, T volatile* writePosit
 
 template <typename T>
 void CComb<T>::set_InputDelayOnly(int samples, T volatile* writePosition) {
-  if (samples < 0 || delay <= 0) samples = 0;
-  const int reduced = samples - samples % (delay > 0 ? delay : 1);
+  if (samples < 0 || kernel.delay <= 0) samples = 0;
+  const int reduced = samples - samples % (kernel.delay > 0 ? kernel.delay : 1);
   T* write = const_cast<T*>(writePosition);
-  if (write && ring && nextRingLength > 0) {
+  if (write && kernel.ring && nextRingLength > 0) {
     long offset = reduced % nextRingLength;
     T* read = write + offset;
-    if (read >= ring + nextRingLength) read -= nextRingLength;
+    if (read >= kernel.ring + nextRingLength) read -= nextRingLength;
     nextRingRead = read;
   }
   // Without a ring the engine derives the read position from inputDelay when
@@ -76,7 +75,7 @@ void CComb<T>::set_InputDelayOnly(int samples, T volatile* writePosition) {
 
 template <typename T>
 void CComb<T>::AttachRing(T* ring_, long length) {
-  ring = ring_;
+  kernel.ring = ring_;
   nextRingLength = ring_ ? length : 0;
   long offset = inputDelay;
   if (offset >= length) offset -= length;
@@ -87,18 +86,18 @@ void CComb<T>::AttachRing(T* ring_, long length) {
 
 template <typename T>
 void CComb<T>::Clear() {
-  std::fill(buffer, buffer + ClearLength(delay, capacity), T(0));
-  state1 = T(0);
-  state2 = T(0);
+  std::fill(kernel.buffer, kernel.buffer + ClearLength(kernel.delay, capacity), T(0));
+  kernel.state1 = T(0);
+  kernel.state2 = T(0);
   cleared = true;
 }
 
 template <typename T>
 void CComb<T>::calc_InputDamp() {
-  inputGain = std::pow(maxGain, inputDelay) + inputOffset;
-  if (delay < shortThreshold) {
+  kernel.inputGain = std::pow(maxGain, inputDelay) + inputOffset;
+  if (kernel.delay < shortThreshold) {
     const double c = 0.25 + 0.75 * (1.0 - shortFactor);
-    inputGain *= c + delay * (1.0 - c) / shortThreshold;
+    kernel.inputGain *= c + kernel.delay * (1.0 - c) / shortThreshold;
   }
 }
 
@@ -108,13 +107,13 @@ void CComb<T>::set_3BandDamping(double lowPole, double highPole, double highGain
   maxGain = std::max(lowGain, std::max(highGain, midGain));
   calc_InputDamp();
   const QVDSP::ThreeBandCoefficients k =
-      QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, delay);
-  c0 = static_cast<T>(k.c0);
-  c1 = static_cast<T>(k.c1);
-  c2 = static_cast<T>(k.c2);
-  d1 = static_cast<T>(k.d1);
-  d2 = static_cast<T>(k.d2);
-  state1 = state2 = T(0);
+      QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, kernel.delay);
+  kernel.c0 = static_cast<T>(k.c0);
+  kernel.c1 = static_cast<T>(k.c1);
+  kernel.c2 = static_cast<T>(k.c2);
+  kernel.d1 = static_cast<T>(k.d1);
+  kernel.d2 = static_cast<T>(k.d2);
+  kernel.state1 = kernel.state2 = T(0);
 }
 
 template <typename T>
@@ -122,20 +121,20 @@ void CComb<T>::Do3BandComb(T* out, long n) {
   // An unattached comb, or one without a loop delay, has nothing to do.
   if (!BeginBlock()) return;
 
-  const double gain = inputGain;
-  const T k0 = c0, k1 = c1, k2 = c2, e1 = d1, e2 = d2;
-  T s1 = state1, s2 = state2;
-  T* pos = position;
-  long left = remaining;
-  T* rd = ringRead;
-  T* const ringStart = ring;
-  const long rlen = ringLength;
+  const double gain = kernel.inputGain;
+  const T k0 = kernel.c0, k1 = kernel.c1, k2 = kernel.c2, e1 = kernel.d1, e2 = kernel.d2;
+  T s1 = kernel.state1, s2 = kernel.state2;
+  T* pos = kernel.position;
+  long left = kernel.remaining;
+  T* rd = kernel.ringRead;
+  T* const ringStart = kernel.ring;
+  const long rlen = kernel.ringLength;
 
   long i = 0;
   while (i < n) {
     if (left <= 0) {
-      pos = buffer;
-      left = delay;
+      pos = kernel.buffer;
+      left = kernel.delay;
     }
     // Run up to the next wrap of the loop buffer or of the ring.
     const long ringLeft = static_cast<long>(rd - ringStart) + 1;
@@ -155,11 +154,11 @@ void CComb<T>::Do3BandComb(T* out, long n) {
     rd -= run;
     if (rd < ringStart) rd += rlen;
     if (left == 0) {
-      pos = buffer;
-      left = delay;
+      pos = kernel.buffer;
+      left = kernel.delay;
     }
   }
-  KernelState k = LoadKernelState();
+  KernelState k = kernel;
   k.position = pos;
   k.remaining = left;
   k.ringRead = rd;

@@ -49,7 +49,7 @@ class CComb {
   void Do3BandComb(T* out, long n);
 
   // What a block's kernel reads of the comb and, for the moving part, writes
-  // back.
+  // back (the comb keeps these values together in this form).
   struct KernelState {
     // Fixed within a block.
     T* buffer;
@@ -68,35 +68,32 @@ class CComb {
   // sounds (attached, with a loop delay).
   bool BeginBlock() {
     if (inputPending) {
-      ringRead = nextRingRead;
-      ringLength = nextRingLength;
+      kernel.ringRead = nextRingRead;
+      kernel.ringLength = nextRingLength;
       inputPending = false;
     }
-    return delay != 0 && ring && ringRead && ringLength > 0;
+    return kernel.delay != 0 && kernel.ring && kernel.ringRead && kernel.ringLength > 0;
   }
-  KernelState LoadKernelState() const {
-    return {buffer, delay, ring, ringLength, inputGain, c0, c1, c2, d1, d2,
-            position, remaining, ringRead, state1, state2};
-  }
+  const KernelState& LoadKernelState() const { return kernel; }
   // The end of a block: stores the moving part (tiny damping states
   // flushed to zero) and marks the comb in use.
   void StoreKernelState(const KernelState& k) {
-    position = k.position;
-    remaining = k.remaining;
-    ringRead = k.ringRead;
-    state1 = FlushTiny(k.state1);
-    state2 = FlushTiny(k.state2);
+    kernel.position = k.position;
+    kernel.remaining = k.remaining;
+    kernel.ringRead = k.ringRead;
+    kernel.state1 = FlushTiny(k.state1);
+    kernel.state2 = FlushTiny(k.state2);
     cleared = false;
   }
 
   // Read access to the working values.
-  int get_Delay() const { return delay; }
+  int get_Delay() const { return kernel.delay; }
   int get_Capacity() const { return capacity; }
-  const T* get_Buffer() const { return buffer; }
+  const T* get_Buffer() const { return kernel.buffer; }
   bool is_Cleared() const { return cleared; }
   bool is_InputPending() const { return inputPending; }
   int get_InputDelay() const { return inputDelay; }
-  double get_InputGain() const { return inputGain; }
+  double get_InputGain() const { return kernel.inputGain; }
   double get_InputOffset() const { return inputOffset; }
   double get_ShortFactor() const { return shortFactor; }
   int get_ShortThreshold() const { return shortThreshold; }
@@ -108,26 +105,17 @@ class CComb {
   static T FlushTiny(T v) { return (v > T(-1e-34) && v < T(1e-34)) ? T(0) : v; }
   void set_InputDelayOnly(int samples, T volatile* writePosition);
 
+  KernelState kernel;  // buffer of capacity elements
   bool cleared;
   bool inputPending;
-  int delay;
   int capacity;
-  T* buffer;  // capacity elements
-  T* position;
-  T* ring;
-  T* ringRead;
-  long ringLength;
   T* nextRingRead;
   long nextRingLength;
   int inputDelay;
-  double inputGain;
   double inputOffset;
   double shortFactor;
   int shortThreshold;
   double maxGain;
-  T state1, state2;
-  T d1, d2, c0, c1, c2;
-  long remaining;  // samples until position returns to the buffer start
 };
 
 extern template class CComb<float>;

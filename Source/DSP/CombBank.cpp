@@ -186,7 +186,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
   using V = VecT<T, W>;
   constexpr int L = P * W;
   alignas(64) T S[L][kChunk];
-  Kernel<T> kernel[L];
+  const Kernel<T>* kernel[L];
   Cursor<T> at[L];
   Pieces<T> pieces[L];
   // Coefficients and states lane by lane (idle lanes zero), then as vectors
@@ -198,7 +198,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
       std::fill(S[g], S[g] + kChunk, T(0));  // idle lanes run on silence
       continue;
     }
-    const Kernel<T>& c = kernel[g] = lanes[g].comb->LoadKernelState();
+    const Kernel<T>& c = *(kernel[g] = &lanes[g].comb->LoadKernelState());
     at[g] = {c.position, c.remaining, c.ringRead};
     ck0[g] = c.c0;
     ck1[g] = c.c1;
@@ -225,7 +225,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
   for (long i = 0; i < n;) {
     const long len = std::min(n - i, shortest);
     for (int g = 0; g < count; ++g) {
-      const Kernel<T>& c = kernel[g];
+      const Kernel<T>& c = *kernel[g];
       LoopInputs<T, W>(c, at[g], c.inputGain, lanes[g].out + i, S[g], len, pieces[g]);
     }
     // The damping recursion, one comb per lane.
@@ -279,7 +279,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
     StoreU(cs2 + p * W, s2[p]);
   }
   for (int g = 0; g < count; ++g) {
-    Kernel<T>& c = kernel[g];
+    Kernel<T> c{};  // only the moving part is stored
     c.position = at[g].pos;
     c.remaining = at[g].left;
     c.ringRead = at[g].rd;
