@@ -239,15 +239,12 @@ void NRV_vst::HandOver(EEngineOp op, float a0, float a1, float a2, float a3, flo
     }
     auto const limit = AudioPauseLimit();
     std::uint32_t tail = m_HandOverTail.load(std::memory_order_acquire);
-    std::uint32_t blocks = m_BlockCount.load(std::memory_order_relaxed);
     auto progress = std::chrono::steady_clock::now();
     while (head - tail >= kHandOverCapacity) {
       auto const now = std::chrono::steady_clock::now();
       std::uint32_t const seen = m_HandOverTail.load(std::memory_order_acquire);
-      std::uint32_t const blocksNow = m_BlockCount.load(std::memory_order_relaxed);
-      if (seen != tail || blocksNow != blocks || m_AudioApplying.load(std::memory_order_relaxed)) {
+      if (seen != tail || m_AudioApplying.load(std::memory_order_relaxed)) {
         tail = seen;
-        blocks = blocksNow;
         progress = now;
         continue;
       }

@@ -172,8 +172,11 @@ QV_ALWAYS_INLINE void StoreLoop(const Pieces<T>& pieces, const T* w) {
     for (; s + W <= run; s += W) {
       V v = LoadU<V>(from + s);
       // Kept a loop of vector moves: as a library call the copy of a short
-      // chunk costs more than the copy itself.
+      // chunk costs more than the copy itself. (clang refuses a 32-byte
+      // register operand outside an AVX function, and keeps the loop anyway.)
+#if !defined(__clang__)
       __asm__("" : "+x"(v));
+#endif
       StoreU(to + s, v);
     }
     for (; s < run; ++s) to[s] = from[s];

@@ -1,6 +1,7 @@
 #include "StereoModDelay.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "VectorUnits.h"
 
@@ -55,7 +56,11 @@ QV_TARGET_AVX2 void ReadPositionsAVX2(int w, const double* offset, T* value, int
   VI ahead = VI{0, 1, 2, 3} + w;
   ahead = ahead > N ? ahead - N : ahead;
   for (; s + 4 <= c; s += 4) {
-    VD p = __builtin_convertvector(ahead, VD) - QVDSP::LoadU<VD>(offset + s);
+    // Loaded here, not through LoadU: clang takes a 32-byte vector returned
+    // from a function without AVX for a change of the calling convention.
+    VD o;
+    std::memcpy(&o, offset + s, sizeof o);
+    VD p = __builtin_convertvector(ahead, VD) - o;
     p = p < 1.0 ? p + static_cast<double>(N) : p;
     const VT pt = __builtin_convertvector(p, VT);
     VI k = __builtin_convertvector(pt, VI);
