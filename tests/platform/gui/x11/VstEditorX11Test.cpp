@@ -97,6 +97,35 @@ class VstEditorX11 : public ::testing::Test {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) p.idle(1, 10);
   }
+  // Opens the room type menu with the pointer and chooses the second entry
+  // below the current one with the keyboard, as a user's hands would on a
+  // thread of their own while the host idles the editor; true when the menu
+  // opened.
+  bool chooseTheSecondRoomTypeBelow(Plugin& p) {
+    std::atomic<bool> done{false};
+    std::atomic<bool> opened{false};
+    std::thread hands([&] {
+      Display own;
+      x11test::XTestDriver keys;
+      keys.moveTo(340, 160);
+      keys.click(1);
+      for (int i = 0; i < 300 && !opened; ++i) {
+        opened = own.overrideRedirectWindows().size() == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      keys.key(0xff54);  // Down: the first entry below
+      keys.key(0xff54);  // Down: the second
+      keys.key(0xff0d);  // Return
+      for (int i = 0; i < 300 && !own.overrideRedirectWindows().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < end) p.idle(1, 10);
+    hands.join();
+    return opened;
+  }
 
   // The preferences of these tests, one folder for the suite: a loaded
   // module keeps the folder its preference store was made with.
@@ -258,28 +287,7 @@ TEST_F(VstEditorX11, DecaySliderKnobNameFieldAndRoomMenuWorkUnderThePointer) {
   // The room type menu (parameter 2): opened with the pointer, the entry
   // below the current one chosen with the keyboard.
   const float room = plugin.getParameter(2);
-  std::atomic<bool> done{false};
-  bool opened = false;
-  std::thread hands([&] {
-    Display own;
-    x11test::XTestDriver keys;
-    keys.moveTo(340, 160);
-    keys.click(1);
-    for (int i = 0; i < 300 && !opened; ++i) {
-      opened = own.overrideRedirectWindows().size() == 1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    keys.key(0xff54);  // Down: the first entry
-    keys.key(0xff54);  // Down: the second
-    keys.key(0xff0d);  // Return
-    for (int i = 0; i < 300 && !own.overrideRedirectWindows().empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    done = true;
-  });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < end) plugin.idle(1, 10);
-  hands.join();
+  const bool opened = chooseTheSecondRoomTypeBelow(plugin);
   idleFor(plugin, 60);
   EXPECT_TRUE(opened);
   EXPECT_NE(room, plugin.getParameter(2));
@@ -397,28 +405,7 @@ TEST_F(VstEditorX11, AHostClosingOrReopeningTheEditorFromAMenuChoicesAutomationI
     const float room = plugin.getParameter(2);
     // The room type menu: opened with the pointer, the second entry below
     // chosen with the keyboard.
-    std::atomic<bool> done{false};
-    std::thread hands([&] {
-      Display own;
-      x11test::XTestDriver keys;
-      keys.moveTo(340, 160);
-      keys.click(1);
-      bool opened = false;
-      for (int i = 0; i < 300 && !opened; ++i) {
-        opened = own.overrideRedirectWindows().size() == 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      keys.key(0xff54);  // Down
-      keys.key(0xff54);  // Down
-      keys.key(0xff0d);  // Return
-      for (int i = 0; i < 300 && !own.overrideRedirectWindows().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      done = true;
-    });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < end) plugin.idle(1, 10);
-    hands.join();
+    EXPECT_TRUE(chooseTheSecondRoomTypeBelow(plugin));
     idleFor(plugin, 100);
     plugin.onEditEvent = nullptr;
     EXPECT_EQ(1, reentered);

@@ -987,23 +987,17 @@ TEST_F(X11BackEnd, WithoutADialogProgramTheQuestionIsTheToolkitsOwnWindow) {
   EXPECT_EQ("down 0x34\nanswer OK\n", moduleLog());
   EXPECT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) == 0; }));
 
-  // Escape answers Cancel; Return would answer OK.
-  clearModuleLog();
-  ask();
-  ASSERT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) != 0; }))
-      << moduleLog();
-  idleFor(plugin, 100);
-  input.key(XKB_KEY_Escape);
-  EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
-  EXPECT_EQ("down 0x34\nanswer Cancel\n", moduleLog());
-  clearModuleLog();
-  ask();
-  ASSERT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) != 0; }))
-      << moduleLog();
-  idleFor(plugin, 100);
-  input.key(XKB_KEY_Return);
-  EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
-  EXPECT_EQ("down 0x34\nanswer OK\n", moduleLog());
+  // Escape answers Cancel, Return answers OK.
+  for (const auto& keyAndAnswer : {std::make_pair(XKB_KEY_Escape, "Cancel"), std::make_pair(XKB_KEY_Return, "OK")}) {
+    clearModuleLog();
+    ask();
+    ASSERT_TRUE(idleUntil(plugin, [&] { return messageWindow(display, plugin.hostWindow(), title) != 0; }))
+        << moduleLog();
+    idleFor(plugin, 100);
+    input.key(keyAndAnswer.first);
+    EXPECT_TRUE(idleUntil(plugin, [&] { return moduleLog().find("answer") != std::string::npos; }));
+    EXPECT_EQ(std::string("down 0x34\nanswer ") + keyAndAnswer.second + "\n", moduleLog());
+  }
 
   // Closed with the editor, unanswered.
   clearModuleLog();
