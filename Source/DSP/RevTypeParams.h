@@ -17,6 +17,8 @@ struct RevTypeRow {
   double modFeedback;               // feedback level of the modulated delay
 };
 
+static_assert(sizeof(RevTypeRow) == 12 * sizeof(double), "a row is twelve values");
+
 constexpr int kRevTypeCount = 13;
 
 constexpr RevTypeRow c_RevTypeParams[kRevTypeCount] = {
