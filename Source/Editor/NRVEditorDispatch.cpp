@@ -164,7 +164,7 @@ void NRVEditor::valueChanged(CControl* control) {
         edit->setText(text.c_str());
         currentPresetFile.clear();
         SetPresetDirty(true);
-        fx->ExchangeData(kExchangeSetProgramName, &text, 8);
+        fx->ExchangeSetProgramName(text);
       }
       break;
     case kTagLinkControl:

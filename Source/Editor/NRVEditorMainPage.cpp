@@ -225,7 +225,7 @@ void NRVEditor::MakeMainControls(CPreset& program, ControlBitmaps const& images)
     if (NRV_vst* fx = getNRVEffect()) {
       ReflectionStruct reflections;
       reflections.count = 0;
-      if (fx->ExchangeData(kExchangeGetReflections, &reflections, sizeof reflections))
+      if (fx->ExchangeGetReflections(reflections))
         display->SetReflections(reflections);
     }
   }
@@ -260,8 +260,8 @@ void NRVEditor::MakeMainControls(CPreset& program, ControlBitmaps const& images)
                           new CFreqDisplay(CRect(403, 189, 692, 282), this, kTagFrequencyDisplay, 5, tags, bg, 2.f,
                                            15.f, 20000.f, 0.03f, 5.5f, 0.1f, scalingPolicies[0], scalingPolicies[2]));
     if (NRV_vst* fx = getNRVEffect()) {
-      float cuts[2] = {0.f, 0.f};
-      if (fx->ExchangeData(kExchangeGetPostEQFreq, cuts, sizeof cuts)) display->SetPostEqFreq(cuts[0], cuts[1]);
+      float lowCut = 0.f, highCut = 0.f;
+      if (fx->ExchangeGetPostEQFreq(lowCut, highCut)) display->SetPostEqFreq(lowCut, highCut);
     }
     display->SetLoCutOnOff(p.GetData(kLoCutOnOff).ConvertToBool());
     display->SetHiCutOnOff(p.GetData(kHiCutOnOff).ConvertToBool());

@@ -120,7 +120,7 @@ void NRVEditor::RefreshNow(int index, float value) {
     if (!reverb || !fx) return;
     ReflectionStruct reflections;
     reflections.count = 0;
-    if (fx->ExchangeData(kExchangeGetReflections, &reflections, sizeof reflections)) {
+    if (fx->ExchangeGetReflections(reflections)) {
       reverb->SetReflections(reflections);
       reverb->setDirty(true);
     }
@@ -236,8 +236,8 @@ void NRVEditor::RefreshNow(int index, float value) {
       case kHiCut: {
         if (CControl* knob = knobOf(index)) knob->setValue(value);
         if (freq && fx) {
-          float cuts[2] = {0.f, 0.f};
-          if (fx->ExchangeData(kExchangeGetPostEQFreq, cuts, sizeof cuts)) freq->SetPostEqFreq(cuts[0], cuts[1]);
+          float lowCut = 0.f, highCut = 0.f;
+          if (fx->ExchangeGetPostEQFreq(lowCut, highCut)) freq->SetPostEqFreq(lowCut, highCut);
           freq->setDirty(true);
         }
         if (auto* fader = static_cast<CMultiHandleFader*>(m[MAINCONTROLS::kCutFader])) {
