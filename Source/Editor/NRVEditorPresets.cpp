@@ -35,14 +35,6 @@ namespace Pref = Quenvale::Persistence;
 
 namespace {
 
-bool ReadPreference(int index, void* value) {
-  try {
-    return Pref::CPreference::Instance().GetPreference(index, value);
-  } catch (Pref::CPreferenceException const&) {
-    return false;
-  }
-}
-
 // A message box of the catalogue: header and message by number, the name in
 // place of "%STRING%".
 bool ShowMessage(QVR_MESSAGE header, QVR_MESSAGE message, std::string const& name,
