@@ -27,6 +27,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -276,6 +277,10 @@ class NRV_vst : public AudioEffectX {
   // Waits a little, holding no region, for running audio to take the calls
   // handed over before `target` (a head position); true when it did.
   bool WaitForHandOver(std::uint32_t target);
+  // How long without a block start means that no audio runs: four of the
+  // host's last block intervals and 5 ms for the scheduler's delays, within
+  // 5 to 250 ms.
+  std::chrono::steady_clock::duration AudioPauseLimit() const;
   // A reconfiguration's start: the engine region taken (waiting) and what was
   // handed over applied first, so that it meets the engine in order.
   void EnterReconfiguration();
@@ -328,9 +333,12 @@ class NRV_vst : public AudioEffectX {
   // then looks at the other's; the audio thread yields, the query waits).
   std::atomic<bool> m_AudioApplying{false};
   std::atomic<bool> m_QueryReading{false};
-  // The thread of the last block, and the blocks so far.
+  // The thread of the last block, the blocks so far, when the last one
+  // started and how long after the one before (steady clock, nanoseconds).
   std::atomic<std::thread::id> m_AudioThread{};
   std::atomic<std::uint32_t> m_BlockCount{0};
+  std::atomic<std::int64_t> m_LastBlockStart{0};
+  std::atomic<std::int64_t> m_BlockInterval{0};
   MPCriticalRegionID m_ParameterRegion = nullptr;
   MPCriticalRegionID m_EngineRegion = nullptr;
 

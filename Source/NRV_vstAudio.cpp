@@ -9,6 +9,7 @@
 // region and first applies what was handed over, so that the engine meets
 // the values and the reconfiguration in the order they were asked for.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -183,6 +184,13 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
 
   m_AudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   m_BlockCount.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::int64_t const now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t const last = m_LastBlockStart.exchange(now, std::memory_order_relaxed);
+    if (last > 0 && now > last) m_BlockInterval.store(now - last, std::memory_order_relaxed);
+  }
   bool const held = MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr;
   CReverbBase* engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;
   // The values handed over since the last block reach the engine first; when

@@ -237,18 +237,21 @@ void NRV_vst::HandOver(EEngineOp op, float a0, float a1, float a2, float a3, flo
       if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
       MPExitCriticalRegion(m_EngineRegion);
     }
-    auto const start = std::chrono::steady_clock::now();
+    auto const limit = AudioPauseLimit();
     std::uint32_t tail = m_HandOverTail.load(std::memory_order_acquire);
-    auto progress = start;
+    std::uint32_t blocks = m_BlockCount.load(std::memory_order_relaxed);
+    auto progress = std::chrono::steady_clock::now();
     while (head - tail >= kHandOverCapacity) {
       auto const now = std::chrono::steady_clock::now();
       std::uint32_t const seen = m_HandOverTail.load(std::memory_order_acquire);
-      if (seen != tail || m_AudioApplying.load(std::memory_order_relaxed)) {
+      std::uint32_t const blocksNow = m_BlockCount.load(std::memory_order_relaxed);
+      if (seen != tail || blocksNow != blocks || m_AudioApplying.load(std::memory_order_relaxed)) {
         tail = seen;
+        blocks = blocksNow;
         progress = now;
         continue;
       }
-      if (now - progress > std::chrono::milliseconds(5)) {
+      if (now - progress > limit) {
         CRegionHold engineHold(m_EngineRegion);
         if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
         break;
@@ -306,10 +309,21 @@ void NRV_vst::DropHandedOver() {
   m_HandOverTail.store(m_HandOverHead.load(std::memory_order_acquire), std::memory_order_release);
 }
 
+std::chrono::steady_clock::duration NRV_vst::AudioPauseLimit() const {
+  using std::chrono::milliseconds;
+  std::chrono::nanoseconds const interval(m_BlockInterval.load(std::memory_order_relaxed));
+  return std::clamp<std::chrono::steady_clock::duration>(4 * interval + milliseconds(5), milliseconds(5),
+                                                         milliseconds(250));
+}
+
 bool NRV_vst::WaitForHandOver(std::uint32_t target) {
-  // Only while blocks come (one in the last millisecond), and 5 ms at most.
+  // Only while blocks come: a block started within the pause limit, however
+  // long the host's blocks are; twice that limit at most in all.
+  auto const limit = AudioPauseLimit();
   auto const start = std::chrono::steady_clock::now();
-  auto lastBlock = start;
+  // Audio that stopped a while ago is not waited for at all.
+  auto lastBlock = std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::nanoseconds(m_LastBlockStart.load(std::memory_order_relaxed))));
   std::uint32_t blocks = m_BlockCount.load(std::memory_order_relaxed);
   for (;;) {
     if (std::int32_t(m_HandOverTail.load(std::memory_order_acquire) - target) >= 0) return true;
@@ -319,7 +333,7 @@ bool NRV_vst::WaitForHandOver(std::uint32_t target) {
       blocks = seen;
       lastBlock = now;
     }
-    if (now - lastBlock > std::chrono::milliseconds(1) || now - start > std::chrono::milliseconds(5)) return false;
+    if (now - lastBlock > limit || now - start > 2 * limit) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
 }

@@ -1,6 +1,6 @@
 // The whole plug-in through its exported entry, as a host drives it: the
-// realtime factor (seconds of audio per second of CPU) at each quality, and
-// beside it, in the same run and on the same input, Dragonfly Room Reverb
+// realtime factor (seconds of audio per second of CPU) at each quality and
+// at host blocks of 32, 64, 128, 512 and 4096 frames, and beside it, in the same run and on the same input, Dragonfly Room Reverb
 // (Debian's dragonfly-reverb-vst, when installed; QV_BENCH_PEER names another
 // VST 2 plug-in file) and Debian's `sox reverb` as reference figures. With
 // QV_BENCH_BASELINE naming another build of this plug-in, that build is
@@ -31,7 +31,9 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kSeconds = 10;
-constexpr int kBlock = 512;
+// The host block sizes measured; the summary relates each to kReferenceBlock.
+constexpr int kBlocks[] = {32, 64, 128, 512, 4096};
+constexpr int kReferenceBlock = 512;
 constexpr int kQualityParameter = 21;
 
 // Deterministic stereo material: noise bursts and tones.
@@ -74,9 +76,10 @@ const char* peerPath() {
 
 bool readable(const char* path) { return path && access(path, R_OK) == 0; }
 
-// Runs the input through the plug-in at `path` in kBlock blocks and records
-// the CPU time under `name`. quality < 0 leaves the plug-in's own settings.
-void MeasurePlugin(benchmark::State& state, const char* path, const std::string& name, int quality) {
+// Runs the input through the plug-in at `path` in blocks of `block` frames
+// and records the CPU time under `name`. quality < 0 leaves the plug-in's own
+// settings.
+void MeasurePlugin(benchmark::State& state, const char* path, const std::string& name, int quality, int block) {
   if (!readable(path)) {
     state.SkipWithError("plug-in not installed");
     return;
@@ -87,52 +90,71 @@ void MeasurePlugin(benchmark::State& state, const char* path, const std::string&
     return;
   }
   if (quality >= 0) plugin.setParam(kQualityParameter, float(quality) / 2.f);
-  plugin.start(float(kRate), kBlock);
+  plugin.start(float(kRate), block);
   const Input& in = input();
-  std::vector<float> outL(kBlock), outR(kBlock), inL(kBlock), inR(kBlock);
+  const size_t frames = size_t(block);
+  std::vector<float> outL(frames), outR(frames), inL(frames), inR(frames);
+  // Whole blocks only: the seconds of audio one pass runs through.
+  const double passSeconds = double(in.left.size() / frames * frames) / kRate;
   float* ins[2] = {inL.data(), inR.data()};
   float* outs[2] = {outL.data(), outR.data()};
   double cpuSeconds = 0;
   for (auto _ : state) {
     timespec t0{}, t1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    for (size_t pos = 0; pos + kBlock <= in.left.size(); pos += kBlock) {
-      std::copy(in.left.begin() + long(pos), in.left.begin() + long(pos + kBlock), inL.begin());
-      std::copy(in.right.begin() + long(pos), in.right.begin() + long(pos + kBlock), inR.begin());
-      plugin.processReplacing(ins, outs, kBlock);
+    for (size_t pos = 0; pos + frames <= in.left.size(); pos += frames) {
+      std::copy(in.left.begin() + long(pos), in.left.begin() + long(pos + frames), inL.begin());
+      std::copy(in.right.begin() + long(pos), in.right.begin() + long(pos + frames), inR.begin());
+      plugin.processReplacing(ins, outs, block);
       benchmark::DoNotOptimize(outL.data());
     }
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
     cpuSeconds += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
   }
-  state.counters["realtime_factor"] = double(kSeconds) * double(state.iterations()) / cpuSeconds;
+  state.counters["realtime_factor"] = passSeconds * double(state.iterations()) / cpuSeconds;
   Tally& t = tallies()[name];
-  t.audio += double(kSeconds) * double(state.iterations());
+  t.audio += passSeconds * double(state.iterations());
   t.cpu += cpuSeconds;
   state.SetLabel(name);
 }
 
-void BM_PluginRealtimeFactor(benchmark::State& state) {
-  const int quality = int(state.range(0));
-  MeasurePlugin(state, QV_VST_PLUGIN_PATH, std::string("quality ") + kQualityNames[quality], quality);
+// Names a measurement: "<what> <quality> @<block>".
+std::string Name(const std::string& what, int block) { return what + " @" + std::to_string(block); }
+
+void QualityAndBlockArgs(benchmark::internal::Benchmark* b) {
+  for (int q = 0; q < 3; ++q)
+    for (int block : kBlocks) b->Args({q, block});
 }
-BENCHMARK(BM_PluginRealtimeFactor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+void BlockArgs(benchmark::internal::Benchmark* b) {
+  for (int block : kBlocks) b->Arg(block);
+}
+
+void BM_PluginRealtimeFactor(benchmark::State& state) {
+  const int quality = int(state.range(0)), block = int(state.range(1));
+  MeasurePlugin(state, QV_VST_PLUGIN_PATH, Name(std::string("quality ") + kQualityNames[quality], block), quality,
+                block);
+}
+BENCHMARK(BM_PluginRealtimeFactor)->Apply(QualityAndBlockArgs)->Unit(benchmark::kMillisecond);
 
 // Another build of this plug-in, for a before-and-after comparison.
 void BM_BaselineRealtimeFactor(benchmark::State& state) {
-  const int quality = int(state.range(0));
+  const int quality = int(state.range(0)), block = int(state.range(1));
   const char* path = std::getenv("QV_BENCH_BASELINE");
   if (!path || !*path) {
     state.SkipWithError("QV_BENCH_BASELINE not set");
     return;
   }
-  MeasurePlugin(state, path, std::string("baseline quality ") + kQualityNames[quality], quality);
+  MeasurePlugin(state, path, Name(std::string("baseline quality ") + kQualityNames[quality], block), quality,
+                block);
 }
-BENCHMARK(BM_BaselineRealtimeFactor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRealtimeFactor)->Apply(QualityAndBlockArgs)->Unit(benchmark::kMillisecond);
 
 // The peer, with its own default settings.
-void BM_PeerRealtimeFactor(benchmark::State& state) { MeasurePlugin(state, peerPath(), "peer", -1); }
-BENCHMARK(BM_PeerRealtimeFactor)->Unit(benchmark::kMillisecond);
+void BM_PeerRealtimeFactor(benchmark::State& state) {
+  const int block = int(state.range(0));
+  MeasurePlugin(state, peerPath(), Name("peer", block), -1, block);
+}
+BENCHMARK(BM_PeerRealtimeFactor)->Apply(BlockArgs)->Unit(benchmark::kMillisecond);
 
 std::string writeInputFile() {
   char path[] = "/tmp/qv-bench-XXXXXX.wav";
@@ -195,18 +217,52 @@ void BM_SoxReverbReference(benchmark::State& state) {
 }
 BENCHMARK(BM_SoxReverbReference)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The summary: one table per measured build, the realtime factor at each
+// quality and block, our CPU as a share of the peer's at the same block, and
+// the CPU at each block relative to the CPU at kReferenceBlock.
 void PrintSummary() {
   const auto& t = tallies();
   if (t.empty()) return;
+  auto factor = [&](const std::string& name) {
+    const auto it = t.find(name);
+    return it != t.end() ? it->second.factor() : 0.0;
+  };
   std::printf("\nrealtime factors (seconds of audio per CPU second, summed over all runs):\n");
-  const auto peer = t.find("peer");
-  const double peerFactor = peer != t.end() ? peer->second.factor() : 0;
-  for (const auto& [name, tally] : t) {
-    std::printf("  %-26s %8.1fx", name.c_str(), tally.factor());
-    if (peerFactor > 0 && name != "peer") std::printf("   CPU %.2f of the peer's", peerFactor / tally.factor());
+  std::printf("  %-24s", "block (frames)");
+  for (int block : kBlocks) std::printf(" %9d", block);
+  std::printf("\n");
+  auto row = [&](const std::string& label, auto&& cell) {
+    std::printf("  %-24s", label.c_str());
+    for (int block : kBlocks) {
+      const double v = cell(block);
+      if (v > 0) {
+        std::printf(" %9.2f", v);
+      } else {
+        std::printf(" %9s", "-");
+      }
+    }
     std::printf("\n");
+  };
+  const bool havePeer = factor(Name("peer", kReferenceBlock)) > 0;
+  if (havePeer) row("peer", [&](int block) { return factor(Name("peer", block)); });
+  for (const char* build : {"", "baseline "}) {
+    for (const char* quality : kQualityNames) {
+      const std::string what = std::string(build) + "quality " + quality;
+      if (factor(Name(what, kReferenceBlock)) <= 0) continue;
+      row(what, [&](int block) { return factor(Name(what, block)); });
+      if (havePeer) {
+        row("  CPU / peer's", [&](int block) {
+          const double f = factor(Name(what, block)), p = factor(Name("peer", block));
+          return f > 0 && p > 0 ? p / f : 0.0;
+        });
+      }
+      row("  CPU / CPU @" + std::to_string(kReferenceBlock), [&](int block) {
+        const double f = factor(Name(what, block)), r = factor(Name(what, kReferenceBlock));
+        return f > 0 ? r / f : 0.0;
+      });
+    }
   }
-  if (peerFactor > 0) std::printf("  (peer: %s)\n", peerPath());
+  if (havePeer) std::printf("  (peer: %s)\n", peerPath());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "DelayResize.h"
 #include "VectorUnits.h"
 
 namespace {
@@ -39,18 +38,6 @@ QV_TARGET_AVX2 void AllpassRunAVX2(const T* x, T* y, T* pos, T g, long run) {
 }
 
 }  // namespace
-
-template <typename T>
-CAllpass<T>::CAllpass()
-    : cleared(true), delay(200), coefficient(-0.5), buffer(), position(buffer), remaining(200) {}
-
-template <typename T>
-void CAllpass<T>::set_DelayInSamples(unsigned int samples) {
-  int d = static_cast<int>(std::min<unsigned int>(samples, kMaxDelay));
-  if (d < kMinDelay) d = kMinDelay;
-  ResizeDelay(buffer, kMaxDelay, delay, d, position, remaining);
-  delay = d;
-}
 
 template <typename T>
 void CAllpass<T>::DoAllpassReplace(T* in, T* out, long n) {

@@ -1,6 +1,7 @@
 // Schroeder allpass with its delay memory inside the object, so that changing
 // its delay never allocates.
-#pragma once
+#ifndef QV_DSP_ALLPASS_H
+#define QV_DSP_ALLPASS_H
 
 template <typename T>
 class CAllpass {
@@ -31,3 +32,5 @@ class CAllpass {
 
 extern template class CAllpass<float>;
 extern template class CAllpass<double>;
+
+#endif  // QV_DSP_ALLPASS_H

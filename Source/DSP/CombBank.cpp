@@ -86,6 +86,14 @@ struct Cursor {
 // loop buffer or of the ring, calling piece(offset, pos, rd, count).
 template <typename T, typename Piece>
 QV_ALWAYS_INLINE void Walk(const CComb<T>& c, Cursor<T>& at, long len, Piece&& piece) {
+  // Mostly the chunk lies before both wraps.
+  if (at.left > len && at.rd - c.ring >= len) {
+    piece(0L, at.pos, at.rd, len);
+    at.pos += len;
+    at.left -= len;
+    at.rd -= len;
+    return;
+  }
   long j = 0;
   while (j < len) {
     if (at.left <= 0) {
@@ -107,13 +115,32 @@ QV_ALWAYS_INLINE void Walk(const CComb<T>& c, Cursor<T>& at, long len, Piece&& p
   }
 }
 
+// The stretches of a comb's loop buffer that one chunk reads and then
+// writes: a chunk is no longer than any loop delay and much shorter than the
+// rings, so it wraps the loop buffer and the ring at most once each.
+template <typename T>
+struct Pieces {
+  static constexpr int kMost = 3;
+  T* pos[kMost];
+  long offset[kMost];
+  long run[kMost];
+  int count;
+};
+
 // One comb over one chunk: adds the loop output y to out and writes the loop
-// input x * gain + y (formed in double) to u, along time.
+// input x * gain + y (formed in double) to u, along time; moves the comb's
+// cursor on and notes the stretches of the loop buffer for StoreLoop.
 template <typename T, int W>
-QV_ALWAYS_INLINE void LoopInputs(const CComb<T>& c, Cursor<T> at, double gain, T* out, T* u, long len) {
+QV_ALWAYS_INLINE void LoopInputs(const CComb<T>& c, Cursor<T>& at, double gain, T* out, T* u, long len,
+                                 Pieces<T>& pieces) {
   using V = VecT<T, W>;
   using VD = typename Vec<double, W>::type;
+  pieces.count = 0;
   Walk(c, at, len, [&](long j, T* pos, T* rd, long run) QV_ALWAYS_INLINE_LAMBDA {
+    const int p = pieces.count++;
+    pieces.pos[p] = pos;
+    pieces.offset[p] = j;
+    pieces.run[p] = run;
     T* const o = out + j;
     T* const uj = u + j;
     long s = 0;
@@ -136,19 +163,34 @@ QV_ALWAYS_INLINE void LoopInputs(const CComb<T>& c, Cursor<T> at, double gain, T
   });
 }
 
-// Stores the chunk's new loop values and moves the comb's cursor on.
-template <typename T>
-QV_ALWAYS_INLINE void StoreLoop(const CComb<T>& c, Cursor<T>& at, const T* w, long len) {
-  Walk(c, at, len, [&](long j, T* pos, T*, long run) QV_ALWAYS_INLINE_LAMBDA { std::copy(w + j, w + j + run, pos); });
+// Stores the chunk's new loop values where LoopInputs read the old ones.
+template <typename T, int W>
+QV_ALWAYS_INLINE void StoreLoop(const Pieces<T>& pieces, const T* w) {
+  using V = VecT<T, W>;
+  for (int p = 0; p < pieces.count; ++p) {
+    const T* const from = w + pieces.offset[p];
+    T* const to = pieces.pos[p];
+    const long run = pieces.run[p];
+    long s = 0;
+    for (; s + W <= run; s += W) {
+      V v = LoadU<V>(from + s);
+      // Kept a loop of vector moves: as a library call the copy of a short
+      // chunk costs more than the copy itself.
+      __asm__("" : "+x"(v));
+      StoreU(to + s, v);
+    }
+    for (; s < run; ++s) to[s] = from[s];
+  }
 }
 
-// Up to kPacks x W combs over n samples.
-template <typename T, int W>
+// Up to P x W combs over n samples (P vectors of W lanes).
+template <typename T, int W, int P>
 QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
   using V = VecT<T, W>;
-  constexpr int L = kPacks * W;
+  constexpr int L = P * W;
   alignas(64) T S[L][kChunk];
   Cursor<T> at[L];
+  Pieces<T> pieces[L];
   // Coefficients and states lane by lane (idle lanes zero), then as vectors
   // that stay in registers.
   alignas(64) T ck0[L] = {}, ck1[L] = {}, ck2[L] = {}, ce1[L] = {}, ce2[L] = {}, cs1[L] = {}, cs2[L] = {};
@@ -169,9 +211,9 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
     cs2[g] = c.state2;
     shortest = std::min<long>(shortest, c.delay);
   }
-  V k0[kPacks], k1[kPacks], k2[kPacks], e1[kPacks], e2[kPacks], s1[kPacks], s2[kPacks];
+  V k0[P], k1[P], k2[P], e1[P], e2[P], s1[P], s2[P];
 #pragma GCC unroll 4
-  for (int p = 0; p < kPacks; ++p) {
+  for (int p = 0; p < P; ++p) {
     k0[p] = LoadU<V>(ck0 + p * W);
     k1[p] = LoadU<V>(ck1 + p * W);
     k2[p] = LoadU<V>(ck2 + p * W);
@@ -186,14 +228,14 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
     const long len = std::min(n - i, shortest);
     for (int g = 0; g < count; ++g) {
       const CComb<T>& c = *lanes[g].comb;
-      LoopInputs<T, W>(c, at[g], c.inputGain, lanes[g].out + i, S[g], len);
+      LoopInputs<T, W>(c, at[g], c.inputGain, lanes[g].out + i, S[g], len, pieces[g]);
     }
     // The damping recursion, one comb per lane.
     long t = 0;
     for (; t + W <= len; t += W) {
-      V r[kPacks][W];
+      V r[P][W];
 #pragma GCC unroll 4
-      for (int p = 0; p < kPacks; ++p) {
+      for (int p = 0; p < P; ++p) {
 #pragma GCC unroll 8
         for (int e = 0; e < W; ++e) r[p][e] = LoadU<V>(&S[p * W + e][t]);
         Transpose<T, W>(r[p]);
@@ -201,7 +243,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
 #pragma GCC unroll 8
       for (int e = 0; e < W; ++e) {
 #pragma GCC unroll 4
-        for (int p = 0; p < kPacks; ++p) {
+        for (int p = 0; p < P; ++p) {
           const V v = r[p][e] - e1[p] * s1[p] - e2[p] * s2[p];
           r[p][e] = -(k0[p] * v + k1[p] * s1[p] + k2[p] * s2[p]);
           s2[p] = s1[p];
@@ -209,7 +251,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
         }
       }
 #pragma GCC unroll 4
-      for (int p = 0; p < kPacks; ++p) {
+      for (int p = 0; p < P; ++p) {
         Transpose<T, W>(r[p]);
 #pragma GCC unroll 8
         for (int e = 0; e < W; ++e) StoreU(&S[p * W + e][t], r[p][e]);
@@ -217,7 +259,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
     }
     for (; t < len; ++t) {
 #pragma GCC unroll 4
-      for (int p = 0; p < kPacks; ++p) {
+      for (int p = 0; p < P; ++p) {
         V u;
 #pragma GCC unroll 8
         for (int e = 0; e < W; ++e) u[e] = S[p * W + e][t];
@@ -229,12 +271,12 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
         for (int e = 0; e < W; ++e) S[p * W + e][t] = w[e];
       }
     }
-    for (int g = 0; g < count; ++g) StoreLoop(*lanes[g].comb, at[g], S[g], len);
+    for (int g = 0; g < count; ++g) StoreLoop<T, W>(pieces[g], S[g]);
     i += len;
   }
 
 #pragma GCC unroll 4
-  for (int p = 0; p < kPacks; ++p) {
+  for (int p = 0; p < P; ++p) {
     StoreU(cs1 + p * W, s1[p]);
     StoreU(cs2 + p * W, s2[p]);
   }
@@ -249,16 +291,30 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
   }
 }
 
+// The combs in groups of kPacks x W; a last group that fills one vector
+// alone runs as one vector, without an idle second one.
+template <typename T, int W>
+QV_ALWAYS_INLINE void RunGroups(const CombLane<T>* lanes, int count, long n) {
+  for (int k = 0; k < count; k += kPacks * W) {
+    const int group = std::min(count - k, kPacks * W);
+    if (group <= W) {
+      RunGroup<T, W, 1>(lanes + k, group, n);
+    } else {
+      RunGroup<T, W, kPacks>(lanes + k, group, n);
+    }
+  }
+}
+
 template <typename T>
 void RunGroupsSSE2(const CombLane<T>* lanes, int count, long n) {
   constexpr int W = 16 / sizeof(T);
-  for (int k = 0; k < count; k += kPacks * W) RunGroup<T, W>(lanes + k, std::min(count - k, kPacks * W), n);
+  RunGroups<T, W>(lanes, count, n);
 }
 
 template <typename T>
 QV_TARGET_AVX2 void RunGroupsAVX2(const CombLane<T>* lanes, int count, long n) {
   constexpr int W = 32 / sizeof(T);
-  for (int k = 0; k < count; k += kPacks * W) RunGroup<T, W>(lanes + k, std::min(count - k, kPacks * W), n);
+  RunGroups<T, W>(lanes, count, n);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Plain delay line of a fixed capacity. A delay of 0 plays one sample late,
 // as does a delay of 1.
-#pragma once
+#ifndef QV_DSP_DELAY_H
+#define QV_DSP_DELAY_H
 
 template <typename T>
 class CDelay {
@@ -23,3 +24,5 @@ class CDelay {
 
 extern template class CDelay<float>;
 extern template class CDelay<double>;
+
+#endif  // QV_DSP_DELAY_H

@@ -1,7 +1,8 @@
 // Early reflections: the input is diffused through up to three allpass stages,
 // written at the room pattern's reflection taps into a stereo accumulation
 // ring, and read back one frame per sample together with a direct share.
-#pragma once
+#ifndef QV_DSP_PATTERN_H
+#define QV_DSP_PATTERN_H
 
 #include <memory>
 
@@ -12,6 +13,8 @@ template <typename T>
 class CPattern {
  public:
   static constexpr int kRows = 20;               // reflection rows per side
+  // Density thresholds of the three diffusion stages: a stage runs above its own.
+  static constexpr double kStageOn[3] = {0.2, 0.4, 0.6};
   static constexpr int kAllpassCount = 6;        // diffusion allpasses, two per stage
   static constexpr long kRingElements = 140000;  // stereo interleaved accumulators
   static constexpr long kRingLength = 139992;    // elements that the tap placement may use
@@ -120,7 +123,14 @@ class CPattern {
   double shortestTime = 0.0;
   double longestTime = 0.0;
   float scaleFactor = 0.0f;
+  // The block function's tap order (farthest ring index first) as it stood
+  // after the last run: taps move on together, so the next run's order
+  // differs from it only where a tap wrapped.
+  int tapOrder_[2 * kRows] = {};
+  int tapOrderCount_ = 0;
 };
 
 extern template class CPattern<float>;
 extern template class CPattern<double>;
+
+#endif  // QV_DSP_PATTERN_H

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 
-#include "ThreeBandDamping.h"
+#include "VectorUnits.h"
 
 namespace {
 template <typename T>
 inline int ClampDelay(int d) {
   return std::max(0, std::min(d, CStereoModDelay<T>::kLineLength));
-}
-
-template <typename T>
-void SetDamping(typename CStereoModDelay<T>::DampingFilter& f, const QVDSP::ThreeBandCoefficients& k) {
-  f.d1 = static_cast<T>(k.d1);
-  f.d2 = static_cast<T>(k.d2);
-  f.c0 = static_cast<T>(k.c0);
-  f.c1 = static_cast<T>(k.c1);
-  f.c2 = static_cast<T>(k.c2);
-  f.state1 = f.state2 = T(0);
 }
 
 // The read position is formed in double and used in the sample type.
@@ -26,22 +16,6 @@ struct ReadPosition {
   T value;
   int index;
 };
-
-// One channel's step: read the line at p, add the input at the write index,
-// interpolate (the result goes to `out`), then damp; returns the damped value.
-template <typename T>
-inline T ReadAndDamp(T* line, int w, T in, const ReadPosition<T>& p,
-                     typename CStereoModDelay<T>::DampingFilter& f, T& out) {
-  const T y0 = line[p.index - 1], y1 = line[p.index];
-  line[w] += in;
-  const T y = y0 + (p.value - static_cast<T>(p.index)) * (y1 - y0);
-  out = y;
-  const T v = y - f.d1 * f.state1 - f.d2 * f.state2;
-  const T d = f.c0 * v + f.c1 * f.state1 + f.c2 * f.state2;
-  f.state2 = f.state1;
-  f.state1 = v;
-  return d;
-}
 
 template <typename T>
 inline ReadPosition<T> MakeReadPosition(int writeIndex, double offset) {
@@ -56,65 +30,45 @@ inline ReadPosition<T> MakeReadPosition(int writeIndex, double offset) {
   if (k < 1) k = 1;
   return {pt, k};
 }
+
+// The read positions of c samples: sample s reads at its write index (w + s,
+// counted round the line) less offset[s].
+template <typename T>
+void ReadPositionsSSE2(int w, const double* offset, T* value, int* index, long c) {
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  for (long s = 0; s < c; ++s) {
+    const ReadPosition<T> p = MakeReadPosition<T>(w, offset[s]);
+    value[s] = p.value;
+    index[s] = p.index;
+    if (++w > N) w = 1;
+  }
+}
+
+// The same, four samples at a time: the same operations lane by lane.
+template <typename T>
+QV_TARGET_AVX2 void ReadPositionsAVX2(int w, const double* offset, T* value, int* index, long c) {
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  using VD = typename QVDSP::Vec<double, 4>::type;
+  using VI = typename QVDSP::Vec<int, 4>::type;
+  using VT = typename QVDSP::Vec<T, 4>::type;
+  long s = 0;
+  VI ahead = VI{0, 1, 2, 3} + w;
+  ahead = ahead > N ? ahead - N : ahead;
+  for (; s + 4 <= c; s += 4) {
+    VD p = __builtin_convertvector(ahead, VD) - QVDSP::LoadU<VD>(offset + s);
+    p = p < 1.0 ? p + static_cast<double>(N) : p;
+    const VT pt = __builtin_convertvector(p, VT);
+    VI k = __builtin_convertvector(pt, VI);
+    k = k > N ? VI{} + N : k;
+    k = k < 1 ? VI{} + 1 : k;
+    QVDSP::StoreU(value + s, pt);
+    QVDSP::StoreU(index + s, k);
+    ahead += 4;
+    ahead = ahead > N ? ahead - N : ahead;
+  }
+  if (s < c) ReadPositionsSSE2<T>(ahead[0], offset + s, value + s, index + s, c - s);
+}
 }  // namespace
-
-template <typename T>
-CStereoModDelay<T>::CStereoModDelay()
-    : lineL(), lineR(), writeIndexL(1), writeIndexR(1), modOffsetL(0.0), modOffsetR(0.0), periodL(90),
-      periodR(120), depthL(110), depthR(90), halfDepthL(55.0), halfDepthR(45.0), delayL(0), delayR(0),
-      dampL(), dampR(), rate(44100.0), oscL(44100.0f, 490.0f, 0.0f),
-      oscR(static_cast<float>(rate), static_cast<float>(rate / 120.0), 0.0f) {
-  set_SampleRate(44100.0);
-  Clear();
-  dampL = DampingFilter();
-  dampR = DampingFilter();
-}
-
-template <typename T>
-void CStereoModDelay<T>::Clear() {
-  std::fill(lineL, lineL + kLineLength + 1, T(0));
-  std::fill(lineR, lineR + kLineLength + 1, T(0));
-  dampL.state1 = dampL.state2 = T(0);
-  dampR.state1 = dampR.state2 = T(0);
-}
-
-template <typename T>
-void CStereoModDelay<T>::set_SampleRate(double newRate) {
-  const double ratio = newRate / rate;
-  writeIndexL = writeIndexR = 1;
-  delayL = ClampDelay<T>(static_cast<int>(delayL * ratio));
-  delayR = ClampDelay<T>(static_cast<int>(delayR * ratio));
-  periodL = static_cast<int>(periodL * ratio);
-  periodR = static_cast<int>(periodR * ratio);
-  depthL = static_cast<int>(depthL * ratio);
-  depthR = static_cast<int>(depthR * ratio);
-  halfDepthL = depthL * 0.5;
-  halfDepthR = depthR * 0.5;
-  oscL.SetSamplerate(static_cast<float>(newRate), true);
-  oscR.SetSamplerate(static_cast<float>(newRate), true);
-  Clear();
-  rate = newRate;
-}
-
-template <typename T>
-void CStereoModDelay<T>::set_Rate(double left, double right) {
-  auto periodOf = [this](double x) {
-    x = std::max(0.0, std::min(1.0, x));
-    const int period = static_cast<int>(rate / (19.95 * (x * x) + 0.05));
-    return std::max(1, period);
-  };
-  periodL = periodOf(left);
-  periodR = periodOf(right);
-  oscL.SetFrequencyInHz(static_cast<float>(rate / periodL), true);
-  oscR.SetFrequencyInHz(static_cast<float>(rate / periodR), true);
-}
-
-template <typename T>
-void CStereoModDelay<T>::set_3BandDamping(double lowPole, double highPole, double highGain, double midGain,
-                                          double lowGain) {
-  SetDamping<T>(dampL, QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, delayL));
-  SetDamping<T>(dampR, QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, delayR));
-}
 
 template <typename T>
 void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long n) {
@@ -130,19 +84,29 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   double offL = modOffsetL, offR = modOffsetR;
   const double hdL = halfDepthL, hdR = halfDepthR;
   DampingFilter fl = dampL, fr = dampR;
+  // The damping of both channels, left in lane 0 and right in lane 1.
+  using V = typename QVDSP::Vec<T, 16 / sizeof(T)>::type;
+  const V d1 = V{fl.d1, fr.d1}, d2 = V{fl.d2, fr.d2};
+  const V c0 = V{fl.c0, fr.c0}, c1 = V{fl.c1, fr.c1}, c2 = V{fl.c2, fr.c2};
+  V s1 = V{fl.state1, fr.state1}, s2 = V{fl.state2, fr.state2};
   // The oscillators' recursions run on locals; a pending change goes through
-  // the oscillator's own Update.
+  // the oscillator's own Update. Changes reach the oscillators only between
+  // blocks (their setters run under the engine's region, which the block
+  // function holds), so a change pending at the first step of a block is the
+  // only one the block sees: it is taken over then, once.
   struct LocalSin {
     CFastSin& osc;
     double twoCos, y1, y2;
     explicit LocalSin(CFastSin& o) : osc(o), twoCos(o.twoCos), y1(o.y1), y2(o.y2) {}
-    inline double Step() {
+    void TakePending() {
       if (osc.pending.load(std::memory_order_acquire)) {
         osc.Update();
         twoCos = osc.twoCos;
         y1 = osc.y1;
         y2 = osc.y2;
       }
+    }
+    inline double Step() {
       const double y = twoCos * y1 - y2;
       y2 = y1;
       y1 = y;
@@ -154,22 +118,36 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
       osc.y2 = y2;
     }
   } sinL(oscL), sinR(oscR);
+  if (n > 0) {
+    sinL.TakePending();
+    sinR.TakePending();
+  }
 
-  // The read positions of a chunk come first, in one loop with the two
-  // oscillators (the write indices only count on meanwhile); the lines are
-  // then read and written sample by sample as before.
+  // The read positions of a chunk come first: the oscillators' offsets
+  // sample by sample, then the positions from them (the write indices only
+  // count on meanwhile); the lines are then read and written sample by
+  // sample as before.
   constexpr long kChunk = 256;
-  ReadPosition<T> posL[kChunk], posR[kChunk];
+  double offsetL[kChunk + 1], offsetR[kChunk + 1];
+  T valueL[kChunk], valueR[kChunk];
+  int indexL[kChunk], indexR[kChunk];
+  const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
   for (long i0 = 0; i0 < n; i0 += kChunk) {
     const long c = std::min(kChunk, n - i0);
-    int aheadL = wL, aheadR = wR;
+    offsetL[0] = offL;
+    offsetR[0] = offR;
     for (long s = 0; s < c; ++s) {
-      posL[s] = MakeReadPosition<T>(aheadL, offL);
-      posR[s] = MakeReadPosition<T>(aheadR, offR);
-      if (++aheadL > N) aheadL = 1;
-      if (++aheadR > N) aheadR = 1;
-      offL = (sinL.Step() + 1.0) * hdL;
-      offR = (sinR.Step() + 1.0) * hdR;
+      offsetL[s + 1] = (sinL.Step() + 1.0) * hdL;
+      offsetR[s + 1] = (sinR.Step() + 1.0) * hdR;
+    }
+    offL = offsetL[c];
+    offR = offsetR[c];
+    if (wide) {
+      ReadPositionsAVX2<T>(wL, offsetL, valueL, indexL, c);
+      ReadPositionsAVX2<T>(wR, offsetR, valueR, indexR, c);
+    } else {
+      ReadPositionsSSE2<T>(wL, offsetL, valueL, indexL, c);
+      ReadPositionsSSE2<T>(wR, offsetR, valueR, indexR, c);
     }
     for (long s = 0; s < c; ++s) {
       const long i = i0 + s;
@@ -177,15 +155,27 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
         ++fbL;
         ++fbR;
       }
-      // Left, then right.
-      const T dL = ReadAndDamp<T>(L, wL, inL[i], posL[s], fl, outL[i]);
-      const T dR = ReadAndDamp<T>(R, wR, inR[i], posR[s], fr, outR[i]);
+      // Left, then right; the two channels' arithmetic side by side in one
+      // vector.
+      const int kL = indexL[s], kR = indexR[s];
+      const T y0L = L[kL - 1], y1L = L[kL];
+      L[wL] += inL[i];
+      const T y0R = R[kR - 1], y1R = R[kR];
+      const V y0 = V{y0L, y0R}, y1 = V{y1L, y1R};
+      const V y = y0 + (V{valueL[s], valueR[s]} - V{static_cast<T>(kL), static_cast<T>(kR)}) * (y1 - y0);
+      outL[i] = y[0];
+      R[wR] += inR[i];
+      outR[i] = y[1];
+      const V v = y - d1 * s1 - d2 * s2;
+      const V d = c0 * v + c1 * s1 + c2 * s2;
+      s2 = s1;
+      s1 = v;
 
       // Cross feedback, written ahead of each write index.
       if (fbL > N) fbL = 1;
       if (fbR > N) fbR = 1;
-      L[fbL] = -dR;
-      R[fbR] = -dL;
+      L[fbL] = -d[1];
+      R[fbR] = -d[0];
 
       if (++wL > N) {
         L[0] = L[N];
@@ -206,6 +196,10 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   writeIndexR = wR;
   modOffsetL = offL;
   modOffsetR = offR;
+  fl.state1 = s1[0];
+  fl.state2 = s2[0];
+  fr.state1 = s1[1];
+  fr.state2 = s2[1];
   dampL = fl;
   dampR = fr;
 }

@@ -1,7 +1,8 @@
 // Cross-coupled stereo delay: two delay lines whose read positions are swung
 // by two sine oscillators, and whose outputs, each passed through a
 // three-band damping filter and negated, are fed back into the other line.
-#pragma once
+#ifndef QV_DSP_STEREOMODDELAY_H
+#define QV_DSP_STEREOMODDELAY_H
 
 #include "FastSin.h"
 
@@ -55,3 +56,5 @@ class CStereoModDelay {
 
 extern template class CStereoModDelay<float>;
 extern template class CStereoModDelay<double>;
+
+#endif  // QV_DSP_STEREOMODDELAY_H

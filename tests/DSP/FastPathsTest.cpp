@@ -2,7 +2,8 @@
 // units give (the copies in reference/, namespace qvref): each unit on its
 // own over random settings, and the whole engine at every quality, in both
 // precisions, at every vector level this processor has (each forced in turn),
-// for block sizes 1, 64, 333, 512 and 8192.
+// for block sizes 1, 2, 31, 32, 33, 64, 333, 512 and 8192 (the small ones
+// around the vector widths and the host blocks of live use).
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
@@ -26,7 +27,7 @@ namespace {
 
 using QVDSP::VectorLevel;
 
-constexpr long kBlockSizes[] = {1, 64, 333, 512, 8192};
+constexpr long kBlockSizes[] = {1, 2, 31, 32, 33, 64, 333, 512, 8192};
 
 const char* LevelName(VectorLevel level) { return level == VectorLevel::kAVX2 ? "AVX2" : "SSE2"; }
 

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,6 +79,57 @@ TYPED_TEST(ReverbProcess, OutputDoesNotDependOnTheHostBlockSize) {
       } else {
         ASSERT_NEAR(a.l[i], b.l[i], 1e-5f) << "sample " << i << " rate " << c.hostRate;
         ASSERT_NEAR(a.r[i], b.r[i], 1e-5f) << "sample " << i << " rate " << c.hostRate;
+      }
+    }
+  }
+}
+
+TYPED_TEST(ReverbProcess, HostBlockSizeSweepAgreesWithFiveHundredTwelveFrameBlocks) {
+  // Settings of the first program, at 44100 Hz and "normal". The one place
+  // where the host's block shows is the high cut's change of coefficients at
+  // the start: the first block after it runs the old filter over its first
+  // 10 samples and crossfades to the new one up to sample 40, cut short by a
+  // shorter block. Without the high cut every block size gives the same bits
+  // from the first sample on; with it, the same bits from sample 40 on and
+  // before the end of the first block's old-filter part.
+  constexpr long kReference = 512;
+  constexpr long kCrossfadeEnd = 40, kOldFilter = 10;
+  const long length = 44100 * 2;
+  std::mt19937 gen(11);
+  std::normal_distribution<float> white(0.0f, 0.25f);
+  Stereo input{std::vector<float>(length), std::vector<float>(length)};
+  float l = 0.0f, r = 0.0f;
+  for (long i = 0; i < length; ++i) {  // a darker noise than white, as music is
+    l = 0.9f * l + 0.3f * white(gen);
+    r = 0.9f * r + 0.3f * white(gen);
+    input.l[i] = l;
+    input.r[i] = r;
+  }
+  auto configured = [](long block, bool hiCut) {
+    auto e = qvtest::MakeEngine<TypeParam>(44100.0f, block, 1);
+    e->set_DecayInSec(1.8f);
+    e->set_RoomSize(0.4f);
+    e->set_Diffusion(0.7f);
+    e->set_Density(0.8f);
+    e->set_Spread(0.1f);
+    e->set_Damping(800.0f, 4000.0f, 0.6f, 1.0f, 1.0f);
+    e->set_RoomWidth(0.89f);
+    e->set_Modulation(0.1f);
+    e->set_PostEQFreq(20.0f, 12000.0f);
+    e->set_PostEQOnOff(false, hiCut);
+    return e;
+  };
+  for (const bool hiCut : {false, true}) {
+    const Stereo expected = qvtest::Run(*configured(kReference, hiCut), input, kReference);
+    ASSERT_GT(qvtest::Energy(expected.l, length / 2), 0.0);
+    for (const long block : {1L, 7L, 31L, 32L, 33L, 64L, 333L, 4096L}) {
+      SCOPED_TRACE("block " + std::to_string(block) + (hiCut ? ", high cut" : ", no high cut"));
+      const Stereo got = qvtest::Run(*configured(block, hiCut), input, block);
+      const long fadeFrom = std::min(block, kOldFilter);
+      for (long i = 0; i < length; ++i) {
+        if (hiCut && block < kCrossfadeEnd && i >= fadeFrom && i < kCrossfadeEnd) continue;
+        ASSERT_EQ(0, std::memcmp(&expected.l[i], &got.l[i], sizeof(float))) << "frame " << i;
+        ASSERT_EQ(0, std::memcmp(&expected.r[i], &got.r[i], sizeof(float))) << "frame " << i;
       }
     }
   }

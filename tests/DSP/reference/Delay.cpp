@@ -3,20 +3,6 @@
 #include <algorithm>
 
 template <typename T>
-CDelay<T>::CDelay(long capacity_) : buffer(nullptr), position(nullptr), delay(0), capacity(0) {
-  if (capacity_ < 1) capacity_ = 1;
-  buffer = new T[capacity_]();
-  position = buffer;
-  delay = capacity_;
-  capacity = capacity_;
-}
-
-template <typename T>
-CDelay<T>::~CDelay() {
-  delete[] buffer;
-}
-
-template <typename T>
 void CDelay<T>::DoDelay(T* in, T* out, long n) {
   // The position returns to the start once it passes element delay - 1; a
   // delay beyond the capacity is held at the capacity.

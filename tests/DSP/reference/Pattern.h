@@ -15,6 +15,8 @@ template <typename T>
 class CPattern {
  public:
   static constexpr int kRows = 20;               // reflection rows per side
+  // Density thresholds of the three diffusion stages: a stage runs above its own.
+  static constexpr double kStageOn[3] = {0.2, 0.4, 0.6};
   static constexpr int kAllpassCount = 6;        // diffusion allpasses, two per stage
   static constexpr long kRingElements = 140000;  // stereo interleaved accumulators
   static constexpr long kRingLength = 139992;    // elements that the tap placement may use

@@ -148,8 +148,11 @@ class HandOver : public ::testing::TestWithParam<bool> {
   void SetUp() override { fxtest::Host::reset(); }
 };
 
-TEST_P(HandOver, HostThreadAutomationNeverPassesABlockThroughNorAllocatesOnTheAudioThread) {
-  bool const wants64 = GetParam();
+// A host thread automates every parameter while the audio thread runs its
+// blocks, with `pause` between them (none: as fast as it can; a few
+// milliseconds: a host whose blocks come farther apart than a query's
+// first wait), and an editor queries the reflections now and then.
+void AutomateWhileAudioRuns(bool wants64, std::chrono::microseconds pause) {
   auto effect = MakeEffect(wants64);
   effect->setParameter(kDryLevel, 0.f);  // -oo: a pass-through block is the input unchanged
 
@@ -180,7 +183,10 @@ TEST_P(HandOver, HostThreadAutomationNeverPassesABlockThroughNorAllocatesOnTheAu
       ++blocks;
       passedThrough += outL == inL && outR == inR;
       for (int i = 0; i < kBlock; ++i) unwritten += std::isnan(outL[i]) || std::isnan(outR[i]);
-      std::this_thread::yield();
+      if (pause.count() > 0)
+        std::this_thread::sleep_for(pause);
+      else
+        std::this_thread::yield();
     }
   });
   std::thread host([&] {
@@ -219,6 +225,14 @@ TEST_P(HandOver, HostThreadAutomationNeverPassesABlockThroughNorAllocatesOnTheAu
   effect->processReplacing(io, io, kBlock);
   auto reference = SynchronousEngine(*effect->GetCurrentProgram(), wants64);
   ExpectSameDerivedState(Capture::last().load(), reference.get());
+}
+
+TEST_P(HandOver, HostThreadAutomationNeverPassesABlockThroughNorAllocatesOnTheAudioThread) {
+  AutomateWhileAudioRuns(GetParam(), std::chrono::microseconds(0));
+}
+
+TEST_P(HandOver, BlocksFarApartAreWaitedForByTheEditorsQueriesNotTakenFrom) {
+  AutomateWhileAudioRuns(GetParam(), std::chrono::microseconds(3000));
 }
 
 TEST_P(HandOver, QualitySwitchesFromAnotherThreadLeaveNoBlockUnwritten) {

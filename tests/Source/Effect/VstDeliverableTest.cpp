@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -208,6 +210,52 @@ TEST_F(VstDeliverable, AudioIsCopiedUntilResumeThenReverberated) {
   EXPECT_GT(early, 1e-4);
   EXPECT_GT(late, 0.0);
   EXPECT_LT(late, early * 1e-3);  // a 1.8 s decay: 60 dB down after about two seconds
+}
+
+TEST_F(VstDeliverable, TheFirstProgramSoundsTheSameAtEveryHostBlockSize) {
+  // Stereo noise through the first program ("normal", 32-bit, high cut on)
+  // at host blocks from 1 to 4096 frames, against 512-frame blocks: the same
+  // bits, except where a block shorter than 40 frames cuts short the high
+  // cut's crossfade from its old coefficients at the start (frames 10 to 39
+  // at most, from the end of such a first block on).
+  constexpr VstInt32 kReference = 512;
+  constexpr std::size_t kCrossfadeEnd = 40, kOldFilter = 10;
+  std::size_t const length = 44100 * 2;
+  std::vector<float> left(length), right(length);
+  std::uint32_t state = 5u;
+  for (std::size_t i = 0; i < length; ++i) {
+    state = state * 1664525u + 1013904223u;
+    left[i] = float(int32_t(state)) * (0.3f / 2147483648.f);
+    state = state * 1664525u + 1013904223u;
+    right[i] = float(int32_t(state)) * (0.3f / 2147483648.f);
+  }
+  auto render = [&](VstInt32 block) {
+    Plugin p(*module_);
+    p.start(44100.f, block);
+    std::vector<float> l = left, r = right, ol(length), orr(length);
+    for (std::size_t done = 0; done < length; done += std::size_t(block)) {
+      VstInt32 const n = VstInt32(std::min<std::size_t>(std::size_t(block), length - done));
+      float* in[2] = {l.data() + done, r.data() + done};
+      float* out[2] = {ol.data() + done, orr.data() + done};
+      p.record()->processReplacing(p.record(), in, out, n);
+    }
+    ol.insert(ol.end(), orr.begin(), orr.end());
+    return ol;
+  };
+  std::vector<float> const expected = render(kReference);
+  ASSERT_NE(0, std::memcmp(expected.data(), left.data(), length * sizeof(float)));  // reverberated
+  ASSERT_GT(Energy(expected, length / 2, length), 0.0);
+  for (VstInt32 const block : {1, 7, 31, 32, 33, 64, 333, 4096}) {
+    SCOPED_TRACE(block);
+    std::vector<float> const got = render(block);
+    std::size_t const fadeFrom = std::min<std::size_t>(std::size_t(block), kOldFilter);
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      std::size_t const frame = k % length;
+      if (std::size_t(block) < kCrossfadeEnd && frame >= fadeFrom && frame < kCrossfadeEnd) continue;
+      ASSERT_EQ(0, std::memcmp(&expected[k], &got[k], sizeof(float))) << (k < length ? "left" : "right") << " frame "
+                                                                         << frame;
+    }
+  }
 }
 
 TEST_F(VstDeliverable, ANonFiniteInputSampleLeavesTheReverbFinite) {
