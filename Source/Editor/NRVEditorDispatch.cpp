@@ -40,6 +40,8 @@ float NormalizedOf(NRV_vst& fx, long tag, float plain) { return NormalizedOf(fx,
 
 // The normalized value for a control's value, through the control's row.
 float NormalizedOf(NRV_vst& fx, ParameterView const& view, float controlValue, GUISCALINGPOLICYS const& scales) {
+  // A knob's or a slider's value is the normalized value already.
+  if (view.scale == ControlScale::kNormalized || view.scale == ControlScale::kLabelled) return controlValue;
   NRV_vst::CParameterLock lock(fx);
   CPreset* program = fx.GetCurrentProgram();
   return program ? ParameterValues(*program, scales).ToNormalized(view, controlValue) : 0.f;
