@@ -44,6 +44,12 @@
 class AEffEditor;
 class TiXmlNode;
 
+namespace Quenvale {
+namespace NRV_Reverb {
+struct ReflectionStruct;
+}
+}  // namespace Quenvale
+
 // Requests of the editor-effect exchange channel (NRV_vst::ExchangeData).
 enum kExchange : int {
   kExchangeGetReflections = 0,    // size 328, a ReflectionStruct
@@ -187,6 +193,17 @@ class NRV_vst : public AudioEffectX {
   // The caller holds the parameter region. Always answers false.
   virtual bool UpdateParameter(long tag, Quenvale::CPreset* program);
   virtual bool ExchangeData(kExchange code, void* data, long size);
+  // The exchange channel's requests with their own types (each one call of
+  // ExchangeData with its code and size):
+  // the edit buffer takes the name (code 1);
+  bool ExchangeSetProgramName(std::string const& name);
+  // the engine appends its early reflections to the list (code 0);
+  bool ExchangeGetReflections(Quenvale::NRV_Reverb::ReflectionStruct& reflections);
+  // the engine's low-cut and high-cut frequencies in Hz, left as they were
+  // when the answer is false (code 5);
+  bool ExchangeGetPostEQFreq(float& lowCut, float& highCut);
+  // a preset file the user chose is applied as the program (code 2).
+  bool ExchangeLoadPresetFile(boost::filesystem::path const& file);
   virtual bool InitPresets();
   virtual bool GetPresetFromXMLElement(Quenvale::CPreset* program, TiXmlNode* presetNode,
                                        KCHUNKACCESS access);

@@ -265,6 +265,26 @@ bool NRV_vst::ExchangeData(kExchange code, void* data, long size) {
   }
 }
 
+bool NRV_vst::ExchangeSetProgramName(std::string const& name) {
+  return ExchangeData(kExchangeSetProgramName, const_cast<std::string*>(&name), kObjectArgumentSize);
+}
+
+bool NRV_vst::ExchangeGetReflections(ReflectionStruct& reflections) {
+  return ExchangeData(kExchangeGetReflections, &reflections, kReflectionsSize);
+}
+
+bool NRV_vst::ExchangeGetPostEQFreq(float& lowCut, float& highCut) {
+  float frequencies[2] = {lowCut, highCut};
+  if (!ExchangeData(kExchangeGetPostEQFreq, frequencies, kPostEQFreqSize)) return false;
+  lowCut = frequencies[0];
+  highCut = frequencies[1];
+  return true;
+}
+
+bool NRV_vst::ExchangeLoadPresetFile(fs::path const& file) {
+  return ExchangeData(kExchangeLoadPresetFile, const_cast<fs::path*>(&file), kObjectArgumentSize);
+}
+
 // ---- the autoload preset
 
 void NRV_vst::LoadAutoloadPreset() {

@@ -44,7 +44,9 @@ struct MAINCONTROLS : CControlTable<49> {
     kLowRatioKnob = 18, kMidRatioKnob, kHighRatioKnob,
     kRoomTypeMenu = 21, kPrevRoomTypeButton, kNextRoomTypeButton, kPrevPresetButton, kNextPresetButton,
     kPresetMenu = 26, kQuickSaveButton, kRoomTypePicture, kBitDepthButton,
-    kFirstValueText = 30, kLastValueText = 42,
+    kDryLevelText = 30, kWetLevelText, kLowCutText, kHighCutText, kLowRatioText, kMidRatioText, kHighRatioText,
+    kEchoIntensityText, kEchoSizeText, kModulationText, kQualityText, kCrossLowMidText, kCrossMidHighText,
+    kFirstValueText = kDryLevelText, kLastValueText = kCrossMidHighText,
     kInfoPanel = 43, kPresetNameField, kReverbDisplay, kFrequencyDisplay, kCutFader, kCrossoverSlider,
   };
 };

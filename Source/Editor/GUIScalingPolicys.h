@@ -17,6 +17,10 @@ struct GUISCALINGPOLICYS {
 
   static constexpr float kFrequencyExponent = 3.5f;
   static constexpr float kTimeExponent = 2.7027f;
+  // The ranges the users pass.
+  static constexpr float kMinFrequency = 15.f, kMaxFrequency = 20000.f;  // Hz
+  static constexpr float kMinTime = 0.f, kMaxTime = 20.f;                // seconds
+  static constexpr float kMinRatio = 0.03f, kMaxRatio = 5.5f;
 
   CVstScalingBase<float>* policy[kCount] = {nullptr, nullptr, nullptr};
 
@@ -27,6 +31,15 @@ struct GUISCALINGPOLICYS {
 
   CVstScalingBase<float>* operator[](int slot) const {
     return slot >= 0 && slot < kCount ? policy[slot] : nullptr;
+  }
+
+  // The editor's frequency scale over 15 to 20000 Hz (0 without the object).
+  float FrequencyToNormalized(float hz) const {
+    return policy[kFrequency] ? policy[kFrequency]->ScaleToNormalized(hz, kMinFrequency, kMaxFrequency) : 0.f;
+  }
+  float NormalizedToFrequency(float normalized) const {
+    return policy[kFrequency] ? policy[kFrequency]->ScaleFromNormalized(normalized, kMinFrequency, kMaxFrequency)
+                              : 0.f;
   }
 };
 

@@ -36,10 +36,6 @@ int const NRVEditor::kGlobalBitmapIds[kGlobalBitmapCount] = {
     Images::kWetKnobEnabled,  Images::kWetKnobDisabled,
 };
 
-namespace {
-
-// A preference read; false when the store cannot give it (missing key, no
-// file, or the store gone with the plug-in's unload).
 bool ReadPreference(int index, void* value) {
   try {
     return CPreference::Instance().GetPreference(index, value);
@@ -52,6 +48,8 @@ int ReadIntPreference(int index, int fallback) {
   int value = fallback;
   return ReadPreference(index, &value) ? value : fallback;
 }
+
+namespace {
 
 }  // namespace
 

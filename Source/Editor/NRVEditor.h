@@ -117,6 +117,9 @@ class NRVEditor : public AEffGUIEditor,
   // The refresh of one index on the user-interface thread, and the pending
   // refreshes of other threads, applied by the idle step.
   void RefreshNow(int index, float value);
+  // The controls that show the parameter (a level's value text shows
+  // "muted" unless enabled).
+  void RefreshControls(Quenvale::CPreset const& program, int index, float value, bool enabled);
   void ApplyPendingRefreshes();
 
   // Info panel (NRVEditorInfoPanel.cpp).
@@ -268,6 +271,12 @@ class NRVEditor : public AEffGUIEditor,
 
 // Redraws the whole frame.
 void InvalidateFrame(VSTGUI::CFrame* frame);
+
+// A preference read; false when the store cannot give it (missing key, no
+// file, or the store gone with the plug-in's unload).
+bool ReadPreference(int index, void* value);
+// An int preference, fallback when it cannot be read.
+int ReadIntPreference(int index, int fallback);
 
 }  // namespace NRV_Reverb
 }  // namespace Quenvale

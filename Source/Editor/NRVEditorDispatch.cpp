@@ -7,6 +7,7 @@
 #include "CMultiHandleFader.h"
 #include "CReverbDisplay.h"
 #include "NRVEditor.h"
+#include "NRVEditorParameterViews.h"
 #include "ParameterTable.h"
 #include "PlatformServices.h"
 #include "TextCut.h"
@@ -37,6 +38,15 @@ float NormalizedOf(NRV_vst& fx, long tag, AutoType const& plain) {
 
 float NormalizedOf(NRV_vst& fx, long tag, float plain) { return NormalizedOf(fx, tag, AutoType::MakeFloat(plain)); }
 
+// The normalized value for a control's value, through the control's row.
+float NormalizedOf(NRV_vst& fx, ParameterView const& view, float controlValue, GUISCALINGPOLICYS const& scales) {
+  // A knob's or a slider's value is the normalized value already.
+  if (view.scale == ControlScale::kNormalized || view.scale == ControlScale::kLabelled) return controlValue;
+  NRV_vst::CParameterLock lock(fx);
+  CPreset* program = fx.GetCurrentProgram();
+  return program ? ParameterValues(*program, scales).ToNormalized(view, controlValue) : 0.f;
+}
+
 float PlainOf(NRV_vst& fx, long tag) {
   NRV_vst::CParameterLock lock(fx);
   CPreset* program = fx.GetCurrentProgram();
@@ -50,53 +60,21 @@ void NRVEditor::valueChanged(CControl* control) {
   if (!control || !fx || !fx->GetCurrentProgram()) return;
   MAINCONTROLS& m = mainControls;
   long const tag = control->getTag();
-  switch (tag) {
-    case kDryLevel:
-    case kWetLevel:
-    case kDecay:
-    case kRoomSize:
-    case kDiffusion:
-    case kDensity:
-    case kAttack:
-    case kSpread:
-    case kPredelay:
-    case kHiRatio:
-    case kMidRatio:
-    case kLoRatio:
-    case kRoomWidth:
-    case kModulation:
-    case kEchoInt:
-    case kEchoSize:
-    case kLoCut:
-    case kHiCut:
-      fx->setParameterAutomated(tag, control->getValue());
-      break;
-    case kRevType:
-      fx->setParameterAutomated(kRevType, NormalizedOf(*fx, kRevType, control->getValue()));
-      break;
-    case kQuality:
-      if (m.Count() > 0) {
-        int next = static_cast<int>(PlainOf(*fx, kQuality)) + 1;
-        int maximum;
-        {
-          NRV_vst::CParameterLock lock(*fx);
-          CPreset* program = fx->GetCurrentProgram();
-          maximum = program ? program->GetDataMax(kQuality).ConvertToInt() : 0;
-        }
-        if (next > maximum) next = 0;
-        fx->setParameterAutomated(kQuality, NormalizedOf(*fx, kQuality, AutoType::MakeInt(next)));
-      }
-      break;
-    case kBitDepth: {
-      float current;
-      {
-        NRV_vst::CParameterLock lock(*fx);
-        CPreset* program = fx->GetCurrentProgram();
-        current = program ? program->GetNormalized(kBitDepth) : 0.f;
-      }
-      fx->setParameterSelf(kBitDepth, current > 0.5f ? 0.f : 1.f);
-      break;
+  if (ParameterView const* view = DispatchViewOf(tag)) {
+    // A control of one parameter. The quality button steps only while the
+    // main page's controls exist.
+    if (view->scale != ControlScale::kStep || m.Count() > 0) {
+      float const normalized = NormalizedOf(*fx, *view, control->getValue(), scalingPolicies);
+      // The internal bit depth is no host parameter.
+      if (view->scale == ControlScale::kToggle)
+        fx->setParameterSelf(tag, normalized);
+      else
+        fx->setParameterAutomated(tag, normalized);
     }
+    UpdateDisplayForView(control);
+    return;
+  }
+  switch (tag) {
     case kTagSetupPageButton:
       if (editorOpen && currentPage != kPageSetup) {
         ClosePage();
@@ -139,12 +117,11 @@ void NRVEditor::valueChanged(CControl* control) {
       break;
     case kTagCutFader:
       if (auto* fader = static_cast<CMultiHandleFader*>(m[MAINCONTROLS::kCutFader])) {
-        CVstScalingBase<float> const* scale = scalingPolicies[0];
         int const handles = fader->getNumControls();
-        for (int i = 0; i < handles && scale; ++i) {
-          float const hz = scale->ScaleFromNormalized(fader->getValueIndexed(i), 15.f, 20000.f);
+        for (int i = 0; i < handles; ++i) {
           long const handleTag = fader->getTagIndexed(i);
-          fx->setParameterAutomated(handleTag, NormalizedOf(*fx, handleTag, hz));
+          if (ParameterView const* view = ParameterViewOf(handleTag, MAINCONTROLS::kCutFader))
+            fx->setParameterAutomated(handleTag, NormalizedOf(*fx, *view, fader->getValueIndexed(i), scalingPolicies));
         }
       }
       break;
@@ -164,7 +141,7 @@ void NRVEditor::valueChanged(CControl* control) {
         edit->setText(text.c_str());
         currentPresetFile.clear();
         SetPresetDirty(true);
-        fx->ExchangeData(kExchangeSetProgramName, &text, 8);
+        fx->ExchangeSetProgramName(text);
       }
       break;
     case kTagLinkControl:

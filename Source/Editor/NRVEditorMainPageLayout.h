@@ -1,88 +1,113 @@
-// Where the main page's controls lie: the fixed places of the sliders,
-// meters, knobs and value texts, which the main page is made from.
+// Where the main page's controls lie and how big they are: every place,
+// size and style the main page is made from. Which parameter a control
+// shows is the parameter table's (NRVEditorParameterViews.h).
 #pragma once
 
 #include "EditorControls.h"
-#include "ParameterTable.h"
+#include "InfoPanel.h"
 #include "vstgui.h"
 
 namespace Quenvale {
 namespace NRV_Reverb {
 namespace MainPageLayout {
 
-struct SliderPlace {
+// A control placed by its top-left corner; its size follows from its image.
+struct Corner {
   MAINCONTROLS::Slot slot;
-  long tag;
   int x, y;
 };
-// Each slider is 168 pixels wide and as high as its handle.
-constexpr SliderPlace kSliders[] = {
-    {MAINCONTROLS::kDecaySlider, kDecay, 168, 47},       {MAINCONTROLS::kPreDelaySlider, kPredelay, 148, 72},
-    {MAINCONTROLS::kAttackSlider, kAttack, 126, 102},    {MAINCONTROLS::kSpreadSlider, kSpread, 110, 133},
-    {MAINCONTROLS::kRoomSizeSlider, kRoomSize, 86, 186}, {MAINCONTROLS::kRoomWidthSlider, kRoomWidth, 78, 216},
-    {MAINCONTROLS::kDiffusionSlider, kDiffusion, 73, 249}, {MAINCONTROLS::kDensitySlider, kDensity, 70, 280},
+
+// The parameter sliders: 168 pixels wide and as high as their handle, which
+// carries the label (two pixels shorter than the handle).
+constexpr int kSliderWidth = 168;
+constexpr int kSliderStyle = VSTGUI::kLeft;
+constexpr int kSliderLabelInset = 2;
+constexpr Corner kSliders[] = {
+    {MAINCONTROLS::kDecaySlider, 168, 47},    {MAINCONTROLS::kPreDelaySlider, 148, 72},
+    {MAINCONTROLS::kAttackSlider, 126, 102},  {MAINCONTROLS::kSpreadSlider, 110, 133},
+    {MAINCONTROLS::kRoomSizeSlider, 86, 186}, {MAINCONTROLS::kRoomWidthSlider, 78, 216},
+    {MAINCONTROLS::kDiffusionSlider, 73, 249}, {MAINCONTROLS::kDensitySlider, 70, 280},
 };
 
-struct MeterPlace {
-  MAINCONTROLS::Slot slot;
-  long tag;
-  int x;
-};
-// From y 29 to 122, as wide as the film strip.
-constexpr MeterPlace kMeters[] = {
-    {MAINCONTROLS::kInputMeter, kTagInputMeter, 31},
-    {MAINCONTROLS::kOutputMeter, kTagOutputMeter, 77},
+// The level meters: from y 29 to 122, as wide as their film strip of 73
+// frames of 93 pixels.
+constexpr int kMeterBottom = 122;
+constexpr int kMeterFrameHeight = 93, kMeterFrames = 73;
+constexpr Corner kMeters[] = {
+    {MAINCONTROLS::kInputMeter, 31, 29},
+    {MAINCONTROLS::kOutputMeter, 77, 29},
 };
 
-struct KnobPlace {
-  MAINCONTROLS::Slot slot;
-  long tag;
-  VSTGUI::CRect size;
+// The knobs, square: the two level knobs 54 pixels, drawing their own
+// pictures (inset 18); the others 34, on the page's (inset 8).
+constexpr Corner kKnobs[] = {
+    {MAINCONTROLS::kDryKnob, 29, 353},
+    {MAINCONTROLS::kWetKnob, 88, 353},
+    {MAINCONTROLS::kHighCutKnob, 233, 363},
+    {MAINCONTROLS::kLowCutKnob, 174, 363},
+    {MAINCONTROLS::kEchoIntensityKnob, 477, 363},
+    {MAINCONTROLS::kEchoSizeKnob, 536, 363},
+    {MAINCONTROLS::kModulationKnob, 613, 363},
 };
-// The two level knobs draw their own pictures; the others the page's.
-inline const KnobPlace kKnobs[] = {
-    {MAINCONTROLS::kDryKnob, kDryLevel, VSTGUI::CRect(29, 353, 83, 407)},
-    {MAINCONTROLS::kWetKnob, kWetLevel, VSTGUI::CRect(88, 353, 142, 407)},
-    {MAINCONTROLS::kHighCutKnob, kHiCut, VSTGUI::CRect(233, 363, 267, 397)},
-    {MAINCONTROLS::kLowCutKnob, kLoCut, VSTGUI::CRect(174, 363, 208, 397)},
-    {MAINCONTROLS::kEchoIntensityKnob, kEchoInt, VSTGUI::CRect(477, 363, 511, 397)},
-    {MAINCONTROLS::kEchoSizeKnob, kEchoSize, VSTGUI::CRect(536, 363, 570, 397)},
-    {MAINCONTROLS::kModulationKnob, kModulation, VSTGUI::CRect(613, 363, 647, 397)},
+constexpr int kLevelKnobSize = 54, kKnobSize = 34;
+constexpr int kLevelKnobInset = 18, kKnobInset = 8;
+constexpr bool IsLevelKnob(MAINCONTROLS::Slot slot) {
+  return slot == MAINCONTROLS::kDryKnob || slot == MAINCONTROLS::kWetKnob;
+}
+inline VSTGUI::CRect KnobRect(Corner const& k) {
+  int const side = IsLevelKnob(k.slot) ? kLevelKnobSize : kKnobSize;
+  return VSTGUI::CRect(k.x, k.y, k.x + side, k.y + side);
+}
+
+// The band ratio knobs: 30 by 30, a film strip of 61 frames.
+constexpr int kRatioKnobSize = 30, kRatioKnobFrames = 61;
+constexpr Corner kRatioKnobs[] = {
+    {MAINCONTROLS::kLowRatioKnob, 311, 392},
+    {MAINCONTROLS::kMidRatioKnob, 359, 392},
+    {MAINCONTROLS::kHighRatioKnob, 404, 392},
 };
 
-struct RatioKnobPlace {
-  MAINCONTROLS::Slot slot;
-  long tag;
-  int x;
+// The value texts under the knobs: one line 11 pixels high, 45 wide (34
+// under the band ratio knobs).
+constexpr Corner kValueTexts[] = {
+    {MAINCONTROLS::kDryLevelText, 34, 417},      {MAINCONTROLS::kWetLevelText, 93, 417},
+    {MAINCONTROLS::kLowCutText, 169, 417},       {MAINCONTROLS::kHighCutText, 228, 417},
+    {MAINCONTROLS::kLowRatioText, 310, 427},     {MAINCONTROLS::kMidRatioText, 357, 427},
+    {MAINCONTROLS::kHighRatioText, 404, 427},    {MAINCONTROLS::kEchoIntensityText, 472, 417},
+    {MAINCONTROLS::kEchoSizeText, 531, 417},     {MAINCONTROLS::kModulationText, 609, 417},
+    {MAINCONTROLS::kQualityText, 668, 417},      {MAINCONTROLS::kCrossLowMidText, 303, 347},
+    {MAINCONTROLS::kCrossMidHighText, 392, 347},
 };
-// 30 by 30 from y 392.
-constexpr RatioKnobPlace kRatioKnobs[] = {
-    {MAINCONTROLS::kLowRatioKnob, kLoRatio, 311},
-    {MAINCONTROLS::kMidRatioKnob, kMidRatio, 359},
-    {MAINCONTROLS::kHighRatioKnob, kHiRatio, 404},
-};
+constexpr int kValueTextHeight = 11, kValueTextWidth = 45, kRatioValueTextWidth = 34;
+inline VSTGUI::CRect ValueTextRect(Corner const& t) {
+  bool const ratio = t.slot >= MAINCONTROLS::kLowRatioText && t.slot <= MAINCONTROLS::kHighRatioText;
+  return VSTGUI::CRect(t.x, t.y, t.x + (ratio ? kRatioValueTextWidth : kValueTextWidth), t.y + kValueTextHeight);
+}
+// Each value text has the tag of its place among them.
+inline long ValueTextTag(MAINCONTROLS::Slot slot) {
+  return kTagFirstValueText + (slot - MAINCONTROLS::kFirstValueText);
+}
+inline VSTGUI::CColor ValueTextBackColor() { return VSTGUI::MakeCColor(219, 213, 204, 255); }
 
-struct ValueTextPlace {
-  int slot;
-  long tag;
-  long shows;  // the parameter whose text it shows
-  VSTGUI::CRect size;
-};
-inline const ValueTextPlace kValueTexts[] = {
-    {30, 162, kDryLevel, VSTGUI::CRect(34, 417, 79, 428)},
-    {31, 163, kWetLevel, VSTGUI::CRect(93, 417, 138, 428)},
-    {32, 164, kLoCut, VSTGUI::CRect(169, 417, 214, 428)},
-    {33, 165, kHiCut, VSTGUI::CRect(228, 417, 273, 428)},
-    {34, 166, kLoRatio, VSTGUI::CRect(310, 427, 344, 438)},
-    {35, 167, kMidRatio, VSTGUI::CRect(357, 427, 391, 438)},
-    {36, 168, kHiRatio, VSTGUI::CRect(404, 427, 438, 438)},
-    {37, 169, kEchoInt, VSTGUI::CRect(472, 417, 517, 428)},
-    {38, 170, kEchoSize, VSTGUI::CRect(531, 417, 576, 428)},
-    {39, 171, kModulation, VSTGUI::CRect(609, 417, 654, 428)},
-    {40, 172, kQuality, VSTGUI::CRect(668, 417, 713, 428)},
-    {41, 173, kCrossLoMid, VSTGUI::CRect(303, 347, 348, 358)},
-    {42, 174, kCrossMidHi, VSTGUI::CRect(392, 347, 437, 358)},
-};
+// The buttons: fixed boxes, or a corner and the size of one of the image's
+// two frames.
+inline const VSTGUI::CRect kQualityButton(667, 357, 715, 404);
+inline const VSTGUI::CRect kPrevRoomTypeButton(289, 153, 306, 168);
+inline const VSTGUI::CRect kNextRoomTypeButton(373, 153, 386, 168);
+inline const VSTGUI::CRect kBitDepthButton(540, 5, 560, 21);
+constexpr Corner kPrevPresetButton = {MAINCONTROLS::kPrevPresetButton, 259, 4};
+constexpr Corner kNextPresetButton = {MAINCONTROLS::kNextPresetButton, 508, 4};
+constexpr Corner kQuickSaveButton = {MAINCONTROLS::kQuickSaveButton, 279, 6};
+inline VSTGUI::CRect TwoFrameButtonRect(Corner const& c, VSTGUI::CCoord imageWidth, VSTGUI::CCoord imageHeight) {
+  return VSTGUI::CRect(c.x, c.y, c.x + imageWidth, c.y + imageHeight / 2);
+}
+
+// The menus: drawn by the page behind them, the room-type menu with its
+// entries checked and no text of its own.
+inline const VSTGUI::CRect kRoomTypeMenu(308, 153, 372, 168);
+inline const VSTGUI::CRect kPresetMenu(488, 6, 508, 21);
+constexpr int kMenuStyle = VSTGUI::kNoDrawStyle;
+constexpr int kRoomTypeMenuStyle = kMenuStyle | VSTGUI::kMultipleCheckStyle | VSTGUI::kNoTextStyle;
 
 // The room-type picture: its top-left corner is fixed, and it is one frame
 // of its image (13 frames, one per room type) in size; the image's size is
@@ -93,11 +118,37 @@ inline VSTGUI::CRect RoomTypePictureRect(VSTGUI::CCoord imageWidth, VSTGUI::CCoo
                        kRoomTypePictureTop + imageHeight / kRoomTypePictureFrames);
 }
 
-// The value text (slot) that shows a parameter, or -1.
-inline int ValueTextSlotOf(long parameter) {
-  for (ValueTextPlace const& t : kValueTexts)
-    if (t.shows == parameter) return t.slot;
-  return -1;
+// The preset name field.
+inline const VSTGUI::CRect kPresetNameField(298, 6, 487, 20);
+
+// The info panel: six lines of up to 25 characters, 11-pixel black text two
+// pixels apart.
+inline const VSTGUI::CRect kInfoPanel(275, 196, 385, 286);
+inline Quenvale::GUI::INITINFODISPLAY InfoPanelLines() {
+  return {6, 25, 2, 11, VSTGUI::MakeCColor(0, 0, 0, 255), VSTGUI::kNormalFontSmall, 0};
+}
+
+// The displays, and the fader of the cut frequencies under the frequency
+// display: it reaches its handle's width past the display's right edge and
+// is as high as its handle.
+inline const VSTGUI::CRect kReverbDisplay(403, 55, 692, 154);
+inline const VSTGUI::CRect kFrequencyDisplay(403, 189, 692, 282);
+constexpr float kFrequencyDisplayPixelsPerDecibel = 2.f;
+constexpr float kFrequencyDisplayMinCrossoverGap = 0.1f;
+constexpr int kCutFaderLeft = 403, kCutFaderTop = 283, kCutFaderRight = 692;
+inline VSTGUI::CRect CutFaderRect(VSTGUI::CCoord handleWidth, VSTGUI::CCoord handleHeight) {
+  return VSTGUI::CRect(kCutFaderLeft, kCutFaderTop, kCutFaderRight + handleWidth, kCutFaderTop + handleHeight);
+}
+
+// The crossover range slider: its handles travel from 295 to 450; it is as
+// high as the low handle.
+constexpr int kCrossoverSliderLeft = 295, kCrossoverSliderTop = 361, kCrossoverSliderRight = 450;
+constexpr float kCrossoverSliderMinGap = 0.1f;
+constexpr int kCrossoverSliderStyle = VSTGUI::kLeft;
+constexpr int kCrossoverSliderPushStyle = 1;
+inline VSTGUI::CRect CrossoverSliderRect(VSTGUI::CCoord handleHeight) {
+  return VSTGUI::CRect(kCrossoverSliderLeft, kCrossoverSliderTop, kCrossoverSliderRight,
+                       kCrossoverSliderTop + handleHeight);
 }
 
 }  // namespace MainPageLayout

@@ -8,6 +8,7 @@
 #include "ImageIds.h"
 #include "LabelsAndButtons.h"
 #include "NRVEditor.h"
+#include "NRVEditorSetupPageLayout.h"
 #include "QVRMessage.h"
 
 namespace Quenvale {
@@ -18,19 +19,6 @@ using namespace Quenvale::GUI;
 namespace Pref = Quenvale::Persistence;
 
 namespace {
-
-bool ReadPreference(int index, void* value) {
-  try {
-    return Pref::CPreference::Instance().GetPreference(index, value);
-  } catch (Pref::CPreferenceException const&) {
-    return false;
-  }
-}
-
-int ReadIntPreference(int index, int fallback) {
-  int value = fallback;
-  return ReadPreference(index, &value) ? value : fallback;
-}
 
 template <class T>
 T* Store(CControl*& slot, T* control) {
@@ -100,51 +88,53 @@ void NRVEditor::MakeSetupControls(ControlBitmaps const& images) {
 
   std::string version = "Could not read Version Information";
   Pref::GetVersionFromResource(version);
-  SetupLabel(Store(s[SETUPCONTROLS::kVersionLabel], new CLabel(CRect(263, 111, 563, 126), version)),
+  SetupLabel(Store(s[SETUPCONTROLS::kVersionLabel], new CLabel(SetupPageLayout::kVersionLabel, version)),
              kBlackCColor, kRightText);
 
   Store(s[SETUPCONTROLS::kUserFolderButton],
-        new CMouseUpButton(CRect(557, 347, 585, 371), this, kTagUserFolderButton, 24,
+        new CMouseUpButton(SetupPageLayout::kUserFolderButton, this, kTagUserFolderButton,
+                           SetupPageLayout::kUserFolderButtonFrameHeight,
                            images[ControlBitmaps::kUserFolderButton], origin));
 
   std::string folderText;
   boost::filesystem::path folder;
   if (ReadPreference(Pref::kPreferenceUserPath, &folder)) folderText = CBoostPathHelper::getUTF8String(folder);
-  SetupLabel(Store(s[SETUPCONTROLS::kUserFolderLabel], new CLabel(CRect(169, 351, 554, 366), folderText)),
+  SetupLabel(Store(s[SETUPCONTROLS::kUserFolderLabel], new CLabel(SetupPageLayout::kUserFolderLabel, folderText)),
              kWhiteCColor, kLeftText);
 
   CBitmap* const onOff = images[ControlBitmaps::kOnOffSwitch];
-  struct SwitchPlace {
-    SETUPCONTROLS::Slot slot;
+  // Each switch's tag and state, in the order of the layout's switches.
+  struct SwitchState {
     long tag;
-    CRect size;
     bool on;
   };
-  SwitchPlace const switches[] = {
-      {SETUPCONTROLS::kShiftFlipSwitch, kTagShiftFlipSwitch, CRect(411, 228, 430, 246), flipShift},
-      {SETUPCONTROLS::kMouseWheelSwitch, kTagMouseWheelSwitch, CRect(411, 198, 430, 216),
-       ReadIntPreference(Pref::kPreferenceMouseWheelEnable, 0) != 0},
-      {SETUPCONTROLS::kLevelMeterSwitch, kTagLevelMeterSwitch, CRect(562, 213, 581, 231), levelMeterEnabled},
-      {SETUPCONTROLS::kKeepDryWetSwitch, kTagKeepDryWetSwitch, CRect(245, 294, 264, 312),
-       ReadIntPreference(Pref::kPreferenceIgnoreDryWet, 0) != 0},
-      {SETUPCONTROLS::kKeepBitDepthSwitch, kTagKeepBitDepthSwitch, CRect(411, 294, 430, 312),
-       ReadIntPreference(Pref::kPreferenceIgnoreBitDepth, 0) != 0},
+  SwitchState const states[] = {
+      {kTagShiftFlipSwitch, flipShift},
+      {kTagMouseWheelSwitch, ReadIntPreference(Pref::kPreferenceMouseWheelEnable, 0) != 0},
+      {kTagLevelMeterSwitch, levelMeterEnabled},
+      {kTagKeepDryWetSwitch, ReadIntPreference(Pref::kPreferenceIgnoreDryWet, 0) != 0},
+      {kTagKeepBitDepthSwitch, ReadIntPreference(Pref::kPreferenceIgnoreBitDepth, 0) != 0},
   };
-  for (SwitchPlace const& sw : switches)
-    Store(s[sw.slot], new COnOffButtonEx(sw.size, this, sw.tag, onOff))->setValue(sw.on ? 1.f : 0.f);
+  static_assert(sizeof states / sizeof states[0] == sizeof SetupPageLayout::kSwitches / sizeof SetupPageLayout::kSwitches[0],
+                "one state per switch");
+  for (std::size_t i = 0; i < sizeof states / sizeof states[0]; ++i) {
+    SetupPageLayout::SwitchPlace const& place = SetupPageLayout::kSwitches[i];
+    Store(s[place.slot], new COnOffButtonEx(place.size, this, states[i].tag, onOff))->setValue(states[i].on ? 1.f : 0.f);
+  }
 
   if (GetEditorDeliverable() == EditorDeliverable::kVST)
     SetupLabel(Store(s[SETUPCONTROLS::kNoticeLabel],
-                     new CLabel(CRect(556, 446, 756, 460), "VST PlugIn Technology by Steinberg")),
+                     new CLabel(SetupPageLayout::kNoticeLabel, "VST PlugIn Technology by Steinberg")),
                kBlackCColor, kLeftText);
 
   CBitmap* const radio = images[ControlBitmaps::kRadioButton];
   Store(s[SETUPCONTROLS::kCircularKnobRadio],
-        new COnOffButtonEx(CRect(247, 232, 260, 245), this, kTagCircularKnobRadio, radio));
+        new COnOffButtonEx(SetupPageLayout::kCircularKnobRadio, this, kTagCircularKnobRadio, radio));
   Store(s[SETUPCONTROLS::kLinearKnobRadio],
-        new COnOffButtonEx(CRect(247, 203, 260, 216), this, kTagLinearKnobRadio, radio));
+        new COnOffButtonEx(SetupPageLayout::kLinearKnobRadio, this, kTagLinearKnobRadio, radio));
 
-  Store(s[SETUPCONTROLS::kLinkControl], new CURLControl(CRect(262, 112, 409, 125), this, kTagLinkControl, 13,
+  Store(s[SETUPCONTROLS::kLinkControl], new CURLControl(SetupPageLayout::kLinkControl, this, kTagLinkControl,
+                                                        SetupPageLayout::kLinkHoverOffset,
                                                         images[ControlBitmaps::kLinkImage], origin));
 
   SetKnobModeButtons();
@@ -169,10 +159,10 @@ void NRVEditor::MakeGlobalControls() {
   CBitmap* const mainImage = globalBitmaps[kBmpMainPageButton];
   CBitmap* const setupImage = globalBitmaps[kBmpSetupPageButton];
   Store(globalControls[GLOBALCONTROLS::kMainPageButton],
-        new CMouseUpButton(CRect(605, 5, 660, 21), this, kTagMainPageButton,
+        new CMouseUpButton(SetupPageLayout::kMainPageButton, this, kTagMainPageButton,
                            mainImage ? mainImage->getHeight() / 2 : 0, mainImage, origin));
   Store(globalControls[GLOBALCONTROLS::kSetupPageButton],
-        new CMouseUpButton(CRect(667, 5, 722, 21), this, kTagSetupPageButton,
+        new CMouseUpButton(SetupPageLayout::kSetupPageButton, this, kTagSetupPageButton,
                            setupImage ? setupImage->getHeight() / 2 : 0, setupImage, origin));
 }
 

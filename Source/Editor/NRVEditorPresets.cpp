@@ -35,17 +35,6 @@ namespace Pref = Quenvale::Persistence;
 
 namespace {
 
-// The size the exchange channel takes for an object argument.
-constexpr long kPathArgumentSize = 8;
-
-bool ReadPreference(int index, void* value) {
-  try {
-    return Pref::CPreference::Instance().GetPreference(index, value);
-  } catch (Pref::CPreferenceException const&) {
-    return false;
-  }
-}
-
 // A message box of the catalogue: header and message by number, the name in
 // place of "%STRING%".
 bool ShowMessage(QVR_MESSAGE header, QVR_MESSAGE message, std::string const& name,
@@ -136,8 +125,7 @@ CPresetOptionMenu* NRVEditor::GetPresetMenu() const {
 bool NRVEditor::LoadPresetFile(fs::path const& file, bool chosenByUser) {
   NRV_vst* fx = getNRVEffect();
   if (!fx) return false;
-  fs::path request = file;
-  if (!fx->ExchangeData(kExchangeLoadPresetFile, &request, kPathArgumentSize)) return false;
+  if (!fx->ExchangeLoadPresetFile(file)) return false;
   // The name first: its refresh marks the program modified, which the load
   // then clears.
   fx->setProgramName(CBoostPathHelper::getUTF8String(file.stem()));

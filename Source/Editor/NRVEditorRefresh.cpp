@@ -9,7 +9,7 @@
 #include "CParameterEdit.h"
 #include "CReverbDisplay.h"
 #include "NRVEditor.h"
-#include "NRVEditorMainPageLayout.h"
+#include "NRVEditorParameterViews.h"
 #include "ParameterTable.h"
 #include "ReflectionStruct.h"
 
@@ -100,13 +100,74 @@ void NRVEditor::ApplyPendingRefreshes() {
 namespace {
 
 float Plain(CPreset const& p, long tag) { return p.GetData(tag).ConvertToFloat(); }
-std::string Text(CPreset const& p, long tag) { return p.GetDisplayAndLabel(tag, ""); }
 
 void SetText(CControl* control, std::string const& text) {
   if (control && control->isTypeOf("CTextEdit")) static_cast<CTextEdit*>(control)->setText(text.c_str());
 }
 
+// What the reverb display makes of a parameter: a setting (of the plain or
+// the normalized value), and whether its early reflections move with it.
+struct ReverbDisplayView {
+  long tag;
+  void (CReverbDisplay::*set)(float);
+  bool plain;
+  bool reflections;
+};
+constexpr ReverbDisplayView kReverbDisplayViews[] = {
+    {kRevType, nullptr, false, true},
+    {kDecay, &CReverbDisplay::SetReverbTime, true, true},
+    {kRoomSize, nullptr, false, true},
+    {kDiffusion, nullptr, false, true},
+    {kDensity, &CReverbDisplay::SetDensity, false, false},
+    {kAttack, &CReverbDisplay::SetAttack, false, false},
+    {kSpread, &CReverbDisplay::SetSpread, false, true},
+    {kPredelay, &CReverbDisplay::SetPredelay, true, false},
+    {kEchoInt, &CReverbDisplay::SetEchoInt, false, false},
+    {kEchoSize, &CReverbDisplay::SetEchoSize, false, false},
+};
+
+ReverbDisplayView const* ReverbDisplayViewOf(long tag) {
+  for (ReverbDisplayView const& v : kReverbDisplayViews)
+    if (v.tag == tag) return &v;
+  return nullptr;
+}
+
 }  // namespace
+
+void NRVEditor::RefreshControls(CPreset const& program, int index, float value, bool enabled) {
+  ParameterValues const values(program, scalingPolicies);
+  for (ParameterView const& v : kParameterViews) {
+    if (v.tag != index) continue;
+    CControl* const control = mainControls[v.slot];
+    if (!control) continue;
+    switch (v.scale) {
+      case ControlScale::kNormalized:
+      case ControlScale::kEntryIndex:
+        control->setValue(values.ToControl(v, value));
+        break;
+      case ControlScale::kLabelled:
+        control->setValue(values.ToControl(v, value));
+        static_cast<CHorizontalLabelSlider*>(control)->setLabel(values.Text(v.tag));
+        control->setDirty(true);
+        break;
+      case ControlScale::kFrame:
+        control->setValue(values.ToControl(v, value));
+        control->setDirty(true);
+        break;
+      case ControlScale::kCrossover:
+      case ControlScale::kFrequency:
+        static_cast<CMultiControlEx*>(control)->setValueTagged(static_cast<int>(v.tag), values.ToControl(v, value));
+        control->setDirty(true);
+        break;
+      case ControlScale::kText:
+        SetText(control, values.Text(v.tag, enabled));
+        break;
+      case ControlScale::kStep:
+      case ControlScale::kToggle:
+        break;
+    }
+  }
+}
 
 void NRVEditor::RefreshNow(int index, float value) {
   if (!editorOpen) return;
@@ -120,140 +181,56 @@ void NRVEditor::RefreshNow(int index, float value) {
     if (!reverb || !fx) return;
     ReflectionStruct reflections;
     reflections.count = 0;
-    if (fx->ExchangeData(kExchangeGetReflections, &reflections, sizeof reflections)) {
+    if (fx->ExchangeGetReflections(reflections)) {
       reverb->SetReflections(reflections);
       reverb->setDirty(true);
     }
   };
-  auto valueText = [&](long parameter) -> CControl* {
-    int const slot = MainPageLayout::ValueTextSlotOf(parameter);
-    return slot < 0 ? nullptr : m[static_cast<std::size_t>(slot)];
-  };
-  auto sliderOf = [&](long tag) -> CHorizontalLabelSlider* {
-    for (MainPageLayout::SliderPlace const& s : MainPageLayout::kSliders)
-      if (s.tag == tag) return static_cast<CHorizontalLabelSlider*>(m[s.slot]);
-    return nullptr;
-  };
-  auto knobOf = [&](long tag) -> CControl* {
-    for (MainPageLayout::KnobPlace const& k : MainPageLayout::kKnobs)
-      if (k.tag == tag) return m[k.slot];
-    for (MainPageLayout::RatioKnobPlace const& k : MainPageLayout::kRatioKnobs)
-      if (k.tag == tag) return m[k.slot];
-    return nullptr;
-  };
-  auto levelText = [&](long level, bool enabled) {
-    if (program) SetText(valueText(level), enabled ? Text(*program, level) : std::string("muted"));
+  auto redraw = [](CControl* control) {
+    if (control) control->setDirty(true);
   };
 
-  if (program) {
-    switch (index) {
-      case kDryLevel:
-      case kWetLevel:
-        if (CControl* knob = knobOf(index)) knob->setValue(value);
-        levelText(index, program->GetData(index == kDryLevel ? kDryLevelEnable : kWetLevelEnable).ConvertToBool());
-        break;
-      case kRevType:
-        if (CControl* menu = m[MAINCONTROLS::kRoomTypeMenu]) menu->setValue(Plain(*program, kRevType));
-        if (CControl* picture = m[MAINCONTROLS::kRoomTypePicture]) {
-          picture->setValue(value);
-          picture->setDirty(true);
-        }
+  // The decay shows on its slider and the reverb display together.
+  bool const decayShown = m[MAINCONTROLS::kDecaySlider] && reverb;
+  if (program && (index != kDecay || decayShown)) {
+    // The controls that show the parameter, then what the displays and the
+    // level knobs make of it.
+    ParameterValues const values(*program, scalingPolicies);
+    RefreshControls(*program, index, value, values.Enabled(index));
+    if (ReverbDisplayView const* r = ReverbDisplayViewOf(index)) {
+      if (reverb && r->set) (reverb->*(r->set))(r->plain ? Plain(*program, index) : value);
+      if (r->reflections)
         fetchReflections();
-        break;
-      case kDecay:
-      case kRoomSize:
-      case kDiffusion:
-      case kDensity:
-      case kAttack:
-      case kSpread:
-      case kPredelay:
-      case kRoomWidth: {
-        CHorizontalLabelSlider* slider = sliderOf(index);
-        if (index == kDecay && (!slider || !reverb)) break;
-        if (slider) {
-          slider->setValue(value);
-          slider->setLabel(Text(*program, index));
-          slider->setDirty(true);
-        }
-        if (!reverb) break;
-        switch (index) {
-          case kDecay: reverb->SetReverbTime(Plain(*program, kDecay)); fetchReflections(); break;
-          case kRoomSize:
-          case kDiffusion: fetchReflections(); break;
-          case kDensity: reverb->SetDensity(value); reverb->setDirty(true); break;
-          case kAttack: reverb->SetAttack(value); reverb->setDirty(true); break;
-          case kSpread: reverb->SetSpread(value); fetchReflections(); break;
-          case kPredelay: reverb->SetPredelay(Plain(*program, kPredelay)); reverb->setDirty(true); break;
-          default: break;
-        }
-        break;
-      }
+      else
+        redraw(reverb);
+    }
+    switch (index) {
       case kHiRatio:
       case kMidRatio:
       case kLoRatio: {
-        if (CControl* knob = knobOf(index)) knob->setValue(value);
         float const lo = Plain(*program, kLoRatio), mid = Plain(*program, kMidRatio), hi = Plain(*program, kHiRatio);
-        if (reverb) {
-          reverb->SetRatios(lo, mid, hi);
-          reverb->setDirty(true);
-        }
-        if (freq) {
-          freq->SetRatio(lo, mid, hi);
-          freq->setDirty(true);
-        }
-        SetText(valueText(index), Text(*program, index));
+        if (reverb) reverb->SetRatios(lo, mid, hi);
+        redraw(reverb);
+        if (freq) freq->SetRatio(lo, mid, hi);
+        redraw(freq);
         break;
       }
       case kCrossLoMid:
-      case kCrossMidHi: {
-        if (auto* range = static_cast<CHorizontalRangeSliderEx*>(m[MAINCONTROLS::kCrossoverSlider])) {
-          long const scale = index == kCrossLoMid ? kCrossDisp1 : kCrossDisp2;
-          range->setValueTagged(static_cast<int>(index),
-                                program->GetNormalizedFromData(scale, AutoType::MakeFloat(Plain(*program, index))));
-          range->setDirty(true);
-        }
-        if (freq) {
-          freq->SetCrossFreq(Plain(*program, kCrossLoMid), Plain(*program, kCrossMidHi));
-          freq->setDirty(true);
-        }
-        SetText(valueText(index), Text(*program, index));
-        break;
-      }
-      case kModulation:
-      case kEchoInt:
-      case kEchoSize:
-        if (CControl* knob = knobOf(index)) knob->setValue(value);
-        if (reverb && index == kEchoInt) {
-          reverb->SetEchoInt(value);
-          reverb->setDirty(true);
-        } else if (reverb && index == kEchoSize) {
-          reverb->SetEchoSize(value);
-          reverb->setDirty(true);
-        }
-        SetText(valueText(index), Text(*program, index));
+      case kCrossMidHi:
+        if (freq) freq->SetCrossFreq(Plain(*program, kCrossLoMid), Plain(*program, kCrossMidHi));
+        redraw(freq);
         break;
       case kLoCut:
-      case kHiCut: {
-        if (CControl* knob = knobOf(index)) knob->setValue(value);
+      case kHiCut:
         if (freq && fx) {
-          float cuts[2] = {0.f, 0.f};
-          if (fx->ExchangeData(kExchangeGetPostEQFreq, cuts, sizeof cuts)) freq->SetPostEqFreq(cuts[0], cuts[1]);
+          float lowCut = 0.f, highCut = 0.f;
+          if (fx->ExchangeGetPostEQFreq(lowCut, highCut)) freq->SetPostEqFreq(lowCut, highCut);
           freq->setDirty(true);
         }
-        if (auto* fader = static_cast<CMultiHandleFader*>(m[MAINCONTROLS::kCutFader])) {
-          if (CVstScalingBase<float> const* scale = scalingPolicies[0])
-            fader->setValueTagged(static_cast<int>(index),
-                                  scale->ScaleToNormalized(Plain(*program, index), 15.f, 20000.f));
-          fader->setDirty(true);
-        }
-        SetText(valueText(index), Text(*program, index));
-        break;
-      }
-      case kQuality:
-        SetText(valueText(kQuality), Text(*program, kQuality));
         break;
       case kDryLevelEnable:
       case kWetLevelEnable: {
+        // The level knob's picture, and its value text: muted or the level.
         bool const dry = index == kDryLevelEnable;
         bool const on = program->GetNormalized(index) > 0.5f;
         if (CControl* knob = m[dry ? MAINCONTROLS::kDryKnob : MAINCONTROLS::kWetKnob]) {
@@ -262,7 +239,8 @@ void NRVEditor::RefreshNow(int index, float value) {
           knob->setBackground(globalBitmaps[image]);
           knob->setDirty(true);
         }
-        levelText(dry ? kDryLevel : kWetLevel, on);
+        SetText(m[dry ? MAINCONTROLS::kDryLevelText : MAINCONTROLS::kWetLevelText],
+                values.Text(dry ? kDryLevel : kWetLevel, on));
         break;
       }
       case kBitDepth:
@@ -272,16 +250,12 @@ void NRVEditor::RefreshNow(int index, float value) {
         }
         break;
       case kLoCutOnOff:
-        if (freq) {
-          freq->SetLoCutOnOff(value != 0.f);
-          freq->setDirty(true);
-        }
+        if (freq) freq->SetLoCutOnOff(value != 0.f);
+        redraw(freq);
         break;
       case kHiCutOnOff:
-        if (freq) {
-          freq->SetHiCutOnOff(value != 0.f);
-          freq->setDirty(true);
-        }
+        if (freq) freq->SetHiCutOnOff(value != 0.f);
+        redraw(freq);
         break;
       case NRV_vst::kProgramNameRefreshTag:
         if (CControl* field = m[MAINCONTROLS::kPresetNameField]) {

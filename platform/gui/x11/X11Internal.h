@@ -16,6 +16,7 @@
 #include "DesktopDialog.h"
 
 #include "HeadlessPlatform.h"
+#include "X11Errors.h"
 #include "X11Platform.h"
 #include "X11RunLoop.h"
 
@@ -31,6 +32,10 @@ namespace X11 {
 class X11Platform;
 class MenuSession;
 class MessageWindow;
+
+// Buttons 4 to 7 of a button event are the wheel's steps.
+constexpr uint8_t kWheelUp = 4, kWheelDown = 5, kWheelLeft = 6, kWheelRight = 7;
+inline bool isWheel(uint8_t detail) { return detail >= kWheelUp && detail <= kWheelRight; }
 
 // A frame's child window. Drawing goes into the headless frame's image
 // surface (so both back ends draw the same pixels), which is the back
@@ -216,6 +221,7 @@ class X11Platform : public IPlatform {
   std::vector<X11Frame*> frames_;
   std::vector<X11FloatingWindow*> floating_;
   X11Atoms atoms_;
+  ProtocolErrorLog errorLog_;
   X11RunLoop runLoop_;
   HeadlessPlatform fallback_;
   int turning_ = 0;

@@ -332,12 +332,13 @@ bool MenuSession::handle(xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_PRESS: {
       auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
-      if (e->detail == 4 || e->detail == 5) {
+      if (isWheel(e->detail)) {
+        // The vertical steps scroll the menu under the pointer.
+        const bool up = e->detail == kWheelUp, down = e->detail == kWheelDown;
         const int li = levelAt(e->root_x, e->root_y);
-        if (li >= 0) scrollBy(levels_[static_cast<size_t>(li)], (e->detail == 4 ? -3 : 3) * kMenuItemHeight);
+        if (li >= 0 && (up || down)) scrollBy(levels_[static_cast<size_t>(li)], (up ? -3 : 3) * kMenuItemHeight);
         return true;
       }
-      if (e->detail >= 6 && e->detail <= 7) return true;
       if (levelAt(e->root_x, e->root_y) < 0) {
         done_ = true;  // a click outside dismisses the menu
         return true;
@@ -347,7 +348,7 @@ bool MenuSession::handle(xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_RELEASE: {
       auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
-      if (e->detail >= 4 && e->detail <= 7) return true;
+      if (isWheel(e->detail)) return true;
       const int li = levelAt(e->root_x, e->root_y);
       if (li < 0) return true;
       const size_t level = static_cast<size_t>(li);
@@ -424,7 +425,7 @@ void MenuSession::start() {
 }
 
 void MenuSession::grab() {
-  if (grabbed_ || levels_.empty() || !platform_.connectionUsable()) return;
+  if (grabbed_ || done_ || levels_.empty() || !platform_.connectionUsable()) return;
   xcb_connection_t* c = platform_.connection();
   const xcb_window_t window = levels_.front().window;
   const uint16_t pointerEvents =
@@ -441,7 +442,14 @@ void MenuSession::grab() {
   if (!grabbed_) return;
   xcb_grab_keyboard_reply_t* k = xcb_grab_keyboard_reply(
       c, xcb_grab_keyboard(c, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+  const bool keyboard = k && k->status == XCB_GRAB_STATUS_SUCCESS;
   std::free(k);
+  if (keyboard) return;
+  // Another client holds the keyboard: a menu that cannot take its keys
+  // (Escape among them) closes with no choice, and lets the pointer go.
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  grabbed_ = false;
+  done_ = true;
 }
 
 }  // namespace X11

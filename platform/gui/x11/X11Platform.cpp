@@ -65,8 +65,6 @@ int32_t buttonBit(uint8_t detail) {
   }
 }
 
-bool isWheel(uint8_t detail) { return detail >= 4 && detail <= 7; }
-
 xcb_visualtype_t* findVisual(xcb_screen_t* screen, xcb_visualid_t id) {
   for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
     for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
@@ -635,8 +633,8 @@ void X11Platform::dispatchInput(xcb_generic_event_t* event) {
       const int32_t mods = modifiersOf(e->state);
       if (isWheel(e->detail)) {
         if (type == XCB_BUTTON_RELEASE) return;
-        const CMouseWheelAxis axis = e->detail <= 5 ? kMouseWheelAxisY : kMouseWheelAxisX;
-        const float distance = (e->detail == 4 || e->detail == 6) ? 1.f : -1.f;
+        const CMouseWheelAxis axis = e->detail <= kWheelDown ? kMouseWheelAxisY : kMouseWheelAxisX;
+        const float distance = (e->detail == kWheelUp || e->detail == kWheelLeft) ? 1.f : -1.f;
         cb->platformOnMouseWheel(where, axis, distance, CButtonState(heldButtonsOf(e->state) | mods));
         return;
       }
@@ -707,7 +705,10 @@ void X11Platform::dispatchInput(xcb_generic_event_t* event) {
 
 void X11Platform::dispatch(xcb_generic_event_t* event) {
   const uint8_t type = event->response_type & 0x7F;
-  if (type == 0) return;  // an error, e.g. about a window its parent took along
+  if (type == 0) {  // an error, e.g. about a window its parent took along
+    errorLog_.report(*reinterpret_cast<const xcb_generic_error_t*>(event));
+    return;
+  }
   if (menu_ && menu_->handle(event)) return;
   if (message_ && message_->handle(event)) return;
   switch (type) {

@@ -4,10 +4,11 @@
 // that window. The back end keeps its own XCB connection to the display
 // named by DISPLAY, shared by every frame of the process and closed with the
 // last one; X errors arrive on that connection as events and never reach
-// the host's Xlib error handler. Nothing runs on a thread of its own: the
-// plug-in base turns the run loop at each host idle (IPlatform::turnRunLoop),
-// which handles the window events, fires the due timers and runs the work
-// posted from other threads.
+// the host's Xlib error handler (each kind of error, by its code and
+// request, is reported once on standard error). Nothing runs on a thread of
+// its own: the plug-in base turns the run loop at each host idle
+// (IPlatform::turnRunLoop), which handles the window events, fires the due
+// timers and runs the work posted from other threads.
 #pragma once
 
 #include <cstdint>

@@ -552,6 +552,64 @@ TEST_F(EffectChunkTest, ExchangeChannelCodes) {
   EXPECT_FALSE(effect->ExchangeData(kExchange(-1), &g, 8));
 }
 
+// The typed calls are requests of the channel: each one code with its size,
+// answered as the channel answers it.
+class ExchangeRecorder : public NRV_vst {
+ public:
+  ExchangeRecorder() : NRV_vst(nullptr) {}
+  struct Request {
+    kExchange code;
+    long size;
+  };
+  std::vector<Request> requests;
+  bool ExchangeData(kExchange code, void* data, long size) override {
+    requests.push_back({code, size});
+    return NRV_vst::ExchangeData(code, data, size);
+  }
+};
+
+bool CreateNoEngine(CReverbBase**, float, long, int, BitDepth_t) { return false; }
+
+TEST_F(EffectChunkTest, TypedExchangeCallsAreTheChannelsCodes) {
+  ExchangeRecorder effect;
+  ReflectionStruct list;
+  list.count = 0;
+  ASSERT_TRUE(effect.ExchangeGetReflections(list));
+  EXPECT_GT(list.count, 0);
+  float low = -1.f, high = -1.f;
+  ASSERT_TRUE(effect.ExchangeGetPostEQFreq(low, high));
+  EXPECT_FLOAT_EQ(Value(effect, kLoCut), low);
+  EXPECT_FLOAT_EQ(Value(effect, kHiCut), high);
+  EXPECT_TRUE(effect.ExchangeSetProgramName(std::string(600, 'n')));
+  EXPECT_EQ(std::string(512, 'n'), effect.getProgramName());
+  fs::path const missing = files / "missing.fxp";
+  EXPECT_FALSE(effect.ExchangeLoadPresetFile(missing));
+  ASSERT_EQ(1u, recorder.boxes.size());
+  EXPECT_EQ(MessageText(QVR_MESSAGE_LoadPreset4, "missing.fxp"), recorder.boxes[0].message);
+
+  struct {
+    kExchange code;
+    long size;
+  } const expected[] = {{kExchangeGetReflections, 328}, {kExchangeGetPostEQFreq, 8}, {kExchangeSetProgramName, 8},
+                        {kExchangeLoadPresetFile, 8}};
+  ASSERT_EQ(4u, effect.requests.size());
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(expected[i].code, effect.requests[i].code) << i;
+    EXPECT_EQ(expected[i].size, effect.requests[i].size) << i;
+  }
+
+  // A refused query leaves the frequencies as they were.
+  ExchangeRecorder engineless;
+  NRV_vst::SEngineFactory factory;
+  factory.CreateAndInit = &CreateNoEngine;
+  engineless.SetEngineFactory(factory);
+  low = 11.f;
+  high = 22.f;
+  EXPECT_FALSE(engineless.ExchangeGetPostEQFreq(low, high));
+  EXPECT_EQ(11.f, low);
+  EXPECT_EQ(22.f, high);
+}
+
 TEST_F(EffectChunkTest, AutoloadStartsWithThePresetOfTheUserFolder) {
   auto source = MakeEffect();
   MoveEverything(*source, 0.4f);

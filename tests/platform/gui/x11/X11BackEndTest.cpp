@@ -371,6 +371,49 @@ TEST_F(X11BackEnd, MenuFollowsTheKeyboardAndIsDismissedByEscapeOrAClickOutside) 
   plugin.closeEditor();
 }
 
+TEST_F(X11BackEnd, AMenuThatCannotTakeTheKeyboardClosesAndLetsThePointerGo) {
+  Plugin plugin(QV_X11_TEST_PLUGIN, display);
+  ASSERT_TRUE(plugin.openEditor());
+  idleFor(plugin, 100);
+  bool keyboardHeld = false, gone = false, pointerFree = false, reopened = false, closed = false;
+  withHands(plugin, [&](Display& d, XTestDriver& hands) {
+    xcb_connection_t* c = d.connection();
+    const xcb_window_t root = d.screen()->root;
+    // Another client holds the keyboard while the menu opens.
+    xcb_grab_keyboard_reply_t* k = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    keyboardHeld = k && k->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(k);
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    gone = waitForMenus(d, 0);
+    xcb_grab_pointer_reply_t* p = xcb_grab_pointer_reply(
+        c, xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                            XCB_CURRENT_TIME),
+        nullptr);
+    pointerFree = p && p->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(p);
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    // With the keyboard free the menu opens and follows it again.
+    hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
+    hands.click(1);
+    reopened = waitForMenus(d, 1);
+    hands.key(XKB_KEY_Escape);
+    closed = waitForMenus(d, 0);
+  });
+  EXPECT_TRUE(keyboardHeld);
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(pointerFree);
+  EXPECT_TRUE(reopened);
+  EXPECT_TRUE(closed);
+  idleFor(plugin, 50);
+  EXPECT_EQ("", moduleLog());
+  plugin.closeEditor();
+}
+
 // Windows and pixmaps the X server holds for the client that owns window.
 struct ClientResources {
   long windows = -1, pixmaps = -1, clients = -1;
