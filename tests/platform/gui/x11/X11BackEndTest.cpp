@@ -397,7 +397,9 @@ TEST_F(X11BackEnd, AMenuThatCannotTakeTheKeyboardClosesAndLetsThePointerGo) {
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     xcb_flush(c);
-    // With the keyboard free the menu opens and follows it again.
+    // With the keyboard free the menu opens and follows it again (the
+    // click comes past the double-click time, so it is a click of its own).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     hands.moveTo(kMenuLeft + 20, kMenuTop + 10);
     hands.click(1);
     reopened = waitForMenus(d, 1);
