@@ -324,6 +324,8 @@ bool NRV_vst::WaitForHandOver(std::uint32_t target) {
   std::uint32_t blocks = m_BlockCount.load(std::memory_order_relaxed);
   for (;;) {
     if (std::int32_t(m_HandOverTail.load(std::memory_order_acquire) - target) >= 0) return true;
+    // Blocks without a ready engine pass through and take no calls.
+    if (!m_EngineReady.load(std::memory_order_relaxed)) return false;
     auto const now = std::chrono::steady_clock::now();
     std::uint32_t const seen = m_BlockCount.load(std::memory_order_relaxed);
     if (seen != blocks || m_AudioApplying.load(std::memory_order_relaxed)) {
