@@ -234,7 +234,10 @@ void NRV_vst::HandOver(EEngineOp op, float a0, float a1, float a2, float a3, flo
     // waits for nobody: it empties the ring into the engine when it can.
     if (std::this_thread::get_id() == m_AudioThread.load(std::memory_order_relaxed) &&
         MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr) {
-      if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
+      if (!m_Engine)
+        DropHandedOver();
+      else
+        ApplyHandedOver();  // a busy engine keeps the calls for later
       MPExitCriticalRegion(m_EngineRegion);
     }
     auto const limit = AudioPauseLimit();
@@ -250,7 +253,10 @@ void NRV_vst::HandOver(EEngineOp op, float a0, float a1, float a2, float a3, flo
       }
       if (now - progress > limit) {
         CRegionHold engineHold(m_EngineRegion);
-        if (!m_Engine || !ApplyHandedOver()) DropHandedOver();
+        // The engine's own region is held only briefly (an editor query's
+        // read): the calls wait for it rather than being lost.
+        while (m_Engine && !ApplyHandedOver()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (!m_Engine) DropHandedOver();
         break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(50));
