@@ -1,11 +1,17 @@
-// The host tool as the README shows it: a bare plug-in file name, and the
-// indexed parameters set by the names of their settings.
+// The host tool as the README shows it: a bare plug-in file name, the
+// indexed parameters set by the names of their settings, and renders that
+// come out the same file each time.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FxpFile.h"
@@ -89,6 +95,44 @@ TEST_F(QvrHost, IndexedParametersTakeTheNamesOfTheirSettings) {
                                            folders_.path() + "/x.fxp"});
   EXPECT_EQ(1, refused.status);
   EXPECT_NE(std::string::npos, refused.output.find("cannot set parameter 'Rev Type' to 'nowhere'")) << refused.output;
+}
+
+std::string FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A render is reproducible to the byte: the output file holds nothing that
+// changes from run to run, such as the time it was written.
+TEST_F(QvrHost, TheSameRenderGivesTheSameFile) {
+  const std::string input = folders_.path() + "/in.wav";
+  {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(nullptr, file);
+    std::vector<float> frames(2 * 4410, 0.f);
+    frames[0] = frames[1] = 0.5f;
+    ASSERT_EQ(sf_count_t(4410), sf_writef_float(file, frames.data(), 4410));
+    sf_close(file);
+  }
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    const std::string output = folders_.path() + "/out" + std::to_string(run) + ".wav";
+    const ToolRun rendered = Tool(moduleFolder_, {"--plugin", moduleName_, "--tail", "0.1", "--quiet", input, output});
+    ASSERT_EQ(0, rendered.status) << rendered.output;
+    const std::string bytes = FileBytes(output);
+    ASSERT_GT(bytes.size(), 2u * 4410u * sizeof(float));
+    if (run == 0) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << "the two renders' files differ";
+    }
+    // The time of writing changes every second.
+    if (run == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  }
 }
 
 // Every program becomes one preset file named after it; programs that share

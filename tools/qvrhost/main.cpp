@@ -321,6 +321,9 @@ int render(qvhost::VstPlugin& plugin, const Options& o) {
     sf_close(in);
     return 1;
   }
+  // No PEAK chunk: it carries the time of writing, and the same render must
+  // give the same file.
+  sf_command(out, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
   plugin.start(float(inInfo.samplerate), o.block);
   const int channels = inInfo.channels;
