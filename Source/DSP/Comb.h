@@ -68,6 +68,7 @@ class CComb {
   // sounds (attached, with a loop delay).
   bool BeginBlock() {
     if (inputPending) {
+      ++revision;
       kernel.ringRead = nextRingRead;
       kernel.ringLength = nextRingLength;
       inputPending = false;
@@ -75,8 +76,12 @@ class CComb {
     return kernel.delay != 0 && kernel.ring && kernel.ringRead && kernel.ringLength > 0;
   }
   const KernelState& LoadKernelState() const { return kernel; }
+  // Counts every change of the comb other than StoreKernelState: while it
+  // stays, the kernel state is what the last StoreKernelState left, so that
+  // a caller may keep its own copy of it across blocks.
+  unsigned get_Revision() const { return revision; }
   // The end of a block: stores the moving part (tiny damping states
-  // flushed to zero) and marks the comb in use.
+  // flushed to zero) and marks the comb in use. Leaves the revision as it is.
   void StoreKernelState(const KernelState& k) {
     kernel.position = k.position;
     kernel.remaining = k.remaining;
@@ -106,6 +111,7 @@ class CComb {
   void set_InputDelayOnly(int samples, T volatile* writePosition);
 
   KernelState kernel;  // buffer of capacity elements
+  unsigned revision = 0;
   bool cleared;
   bool inputPending;
   int capacity;

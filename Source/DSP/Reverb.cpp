@@ -553,7 +553,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
       combLanes[2 * k] = {comb[2 * k], crossed ? wet1 : wet0};
       combLanes[2 * k + 1] = {comb[2 * k + 1], crossed ? wet0 : wet1};
     }
-    QVDSP::RunCombBank(combLanes, 2 * combPairs, m, activeLanes);
+    QVDSP::RunCombBank(combLanes, 2 * combPairs, m, activeLanes, &combKeep);
     ringWrite[0] = wl;
     ringWrite[1] = wr;
   }

@@ -167,6 +167,8 @@ class CReverb : public CReverbBase {
   // allocation).
   QVDSP::CombLane<T> combLanes[kCombCount];
   QVDSP::CombLane<T> activeLanes[kCombCount];
+  // The comb bank's lane-order state, kept from block to block.
+  QVDSP::CombBankKeep<T> combKeep;
 
   // The batch in progress (BeginApply .. EndApply), only under the region.
   int batchDepth = 0;
