@@ -199,6 +199,7 @@ void CReverb<T>::DeletePointer() {
 
 template <typename T>
 void CReverb<T>::DeleteBufferPointer() {
+  combLanesPairs = -1;  // the comb lanes name the wet buffers
   for (int side = 0; side < 2; ++side) {
     delete[] wetBuffer[side];
     wetBuffer[side] = nullptr;
@@ -547,11 +548,16 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     T* const wl = lateRing[0] + at;
     T* const wr = lateRing[1] + at;
 
-    // Comb bank: pairs 0 and 1 straight, 2 and 3 crossed, and so on.
-    for (int k = 0; k < combPairs; ++k) {
-      const bool crossed = (k & 2) != 0;
-      combLanes[2 * k] = {comb[2 * k], crossed ? wet1 : wet0};
-      combLanes[2 * k + 1] = {comb[2 * k + 1], crossed ? wet0 : wet1};
+    // Comb bank: pairs 0 and 1 straight, 2 and 3 crossed, and so on. The
+    // list changes only with the pair count and the wet buffers (whose
+    // release forgets it).
+    if (combLanesPairs != combPairs) {
+      for (int k = 0; k < combPairs; ++k) {
+        const bool crossed = (k & 2) != 0;
+        combLanes[2 * k] = {comb[2 * k], crossed ? wet1 : wet0};
+        combLanes[2 * k + 1] = {comb[2 * k + 1], crossed ? wet0 : wet1};
+      }
+      combLanesPairs = combPairs;
     }
     QVDSP::RunCombBank(combLanes, 2 * combPairs, m, activeLanes, &combKeep);
     ringWrite[0] = wl;
