@@ -502,8 +502,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   const long spare = blockSize.load(std::memory_order_relaxed);
   float* const convertL = FiniteInput(srcL, inputCopy[0] + spare, n);
   float* const convertR = rightIsLeft ? convertL : FiniteInput(srcR, inputCopy[1] + spare, n);
-  inConvert[0]->DoConvertInput(convertL, in0, n);
-  long m = inConvert[1]->DoConvertInput(convertR, in1, n);
+  long m = CSampleRateConvert<T>::DoConvertInputPair(*inConvert[0], convertL, in0, *inConvert[1], convertR, in1, n);
   if (m > workLength) m = workLength;  // cannot happen with the sizes of set_BlockSize
 
   const T denormalGuard = static_cast<T>(1.0e-18f);
@@ -580,8 +579,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   }
   if (hiCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[0], wet0, *postEQRight[0], wet1, m);
   if (loCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[1], wet0, *postEQRight[1], wet1, m);
-  outConvert[0]->DoConvertOutput(wet0, outL, m, n);
-  outConvert[1]->DoConvertOutput(wet1, outR, m, n);
+  CSampleRateConvert<T>::DoConvertOutputPair(*outConvert[0], wet0, outL, *outConvert[1], wet1, outR, m, n);
   for (long i = 0; i < n; ++i) {
     outL[i] += dryGain * srcL[i];
     outR[i] += dryGain * srcR[i];
