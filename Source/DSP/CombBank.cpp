@@ -212,10 +212,12 @@ QV_ALWAYS_INLINE bool Kept(const CombGroupKeep<T>& keep, const CombLane<T>* lane
 }
 
 // Up to P x W combs over n samples (P vectors of W lanes). With `keep` the
-// group's lane-order state comes from there when it still holds, and goes
-// there at the end.
+// group's lane-order state comes from there when it still holds (known when
+// `unchanged`: no comb changed since the block that kept it), and goes there
+// at the end.
 template <typename T, int W, int P>
-QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, CombGroupKeep<T>* keep) {
+QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, CombGroupKeep<T>* keep,
+                              bool unchanged) {
   using V = VecT<T, W>;
   constexpr int L = P * W;
   static_assert(L <= CombGroupKeep<T>::kLanes, "a group fits what the bank keeps");
@@ -227,7 +229,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   CombGroupKeep<T>& k = keep ? *keep : local;
   for (int g = count; g < L; ++g) std::fill(S[g], S[g] + kChunk, T(0));  // idle lanes run on silence
   long shortest;
-  if (keep && Kept(k, lanes, count)) {
+  if (keep && (unchanged ? k.count == count : Kept(k, lanes, count))) {
     for (int g = 0; g < count; ++g) {
       kernel[g] = &lanes[g].comb->LoadKernelState();
       at[g] = {k.pos[g], k.left[g], k.rd[g]};
@@ -334,7 +336,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     c.ringRead = k.rd[g] = at[g].rd;
     c.state1 = k.s1[g];
     c.state2 = k.s2[g];
-    lanes[g].comb->StoreKernelState(c);
+    lanes[g].comb->StoreFlushedKernelState(c);
     k.revision[g] = lanes[g].comb->get_Revision();
   }
   k.count = count;
@@ -343,29 +345,30 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
 // The combs in groups of kPacks x W; a last group that fills one vector
 // alone runs as one vector, without an idle second one.
 template <typename T, int W>
-QV_ALWAYS_INLINE void RunGroups(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep) {
+QV_ALWAYS_INLINE void RunGroups(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep, bool unchanged) {
   int index = 0;
   for (int k = 0; k < count; k += kPacks * W, ++index) {
     const int group = std::min(count - k, kPacks * W);
     CombGroupKeep<T>* const kept = keep && index < CombBankKeep<T>::kGroups ? &keep->group[index] : nullptr;
     if (group <= W) {
-      RunGroup<T, W, 1>(lanes + k, group, n, kept);
+      RunGroup<T, W, 1>(lanes + k, group, n, kept, unchanged);
     } else {
-      RunGroup<T, W, kPacks>(lanes + k, group, n, kept);
+      RunGroup<T, W, kPacks>(lanes + k, group, n, kept, unchanged);
     }
   }
 }
 
 template <typename T>
-void RunGroupsSSE2(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep) {
+void RunGroupsSSE2(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep, bool unchanged) {
   constexpr int W = 16 / sizeof(T);
-  RunGroups<T, W>(lanes, count, n, keep);
+  RunGroups<T, W>(lanes, count, n, keep, unchanged);
 }
 
 template <typename T>
-QV_TARGET_AVX2 void RunGroupsAVX2(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep) {
+QV_TARGET_AVX2 void RunGroupsAVX2(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep,
+                                  bool unchanged) {
   constexpr int W = 32 / sizeof(T);
-  RunGroups<T, W>(lanes, count, n, keep);
+  RunGroups<T, W>(lanes, count, n, keep, unchanged);
 }
 
 }  // namespace
@@ -377,18 +380,45 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
     for (int k = 0; k < count; ++k) lanes[k].comb->Do3BandComb(lanes[k].out, n);
     return;
   }
-  const int m = CollectActiveCombs(lanes, count, active);
   const VectorLevel level = ActiveVectorLevel();
   if (keep && keep->level != static_cast<int>(level)) {
     // Groups of another width: nothing kept applies.
     for (CombGroupKeep<T>& g : keep->group) g.count = 0;
+    keep->laneCount = -1;
     keep->level = static_cast<int>(level);
   }
-  if (level == VectorLevel::kAVX2) {
-    RunGroupsAVX2(active, m, n, keep);
+  // While no comb changed and the lanes are the last block's, the sounding
+  // lanes are too, and every group's kept state holds.
+  const bool unchanged = keep && keep->laneCount == count && keep->changes == CComb<T>::get_Changes() &&
+                         std::equal(lanes, lanes + count, keep->lanes, [](const CombLane<T>& a, const CombLane<T>& b) {
+                           return a.comb == b.comb && a.out == b.out;
+                         });
+  const CombLane<T>* sounding = active;
+  int m;
+  if (unchanged) {
+    sounding = keep->active;
+    m = keep->activeCount;
   } else {
-    RunGroupsSSE2(active, m, n, keep);
+    m = CollectActiveCombs(lanes, count, active);
   }
+  if (level == VectorLevel::kAVX2) {
+    RunGroupsAVX2(sounding, m, n, keep, unchanged);
+  } else {
+    RunGroupsSSE2(sounding, m, n, keep, unchanged);
+  }
+  if (keep && !unchanged) {
+    if (count <= CombBankKeep<T>::kCombs) {
+      std::copy(lanes, lanes + count, keep->lanes);
+      std::copy(active, active + m, keep->active);
+      keep->laneCount = count;
+      keep->activeCount = m;
+    } else {
+      keep->laneCount = -1;
+    }
+  }
+  // Taken after the block: the changes the block made itself (a pending
+  // input taken over) are in what the groups kept.
+  if (keep) keep->changes = CComb<T>::get_Changes();
 }
 
 template void RunCombBank<float>(const CombLane<float>*, int, long, CombLane<float>*, CombBankKeep<float>*);

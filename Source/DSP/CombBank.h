@@ -15,6 +15,8 @@
 // are stored along time again.
 #pragma once
 
+#include <cstdint>
+
 #include "Comb.h"
 
 namespace QVDSP {
@@ -49,8 +51,17 @@ struct CombGroupKeep {
 template <typename T>
 struct CombBankKeep {
   static constexpr int kGroups = 20;
+  static constexpr int kCombs = 80;
   CombGroupKeep<T> group[kGroups];
   int level = -1;  // the vector level the groups were formed at
+  // The last block's lanes and those of them that sounded, and the count of
+  // comb changes after it: while the lanes and that count stay, so do the
+  // sounding lanes and every group.
+  int laneCount = -1;  // -1: nothing kept
+  int activeCount = 0;
+  std::uint64_t changes = 0;
+  CombLane<T> lanes[kCombs];
+  CombLane<T> active[kCombs];
 };
 
 // Runs every lane's comb over n samples, adding into the lane's output, with
