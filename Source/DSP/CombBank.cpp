@@ -389,10 +389,9 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
   }
   // While no comb changed and the lanes are the last block's, the sounding
   // lanes are too, and every group's kept state holds.
+  static_assert(sizeof(CombLane<T>) == sizeof(CComb<T>*) + sizeof(T*), "lanes compare as bytes");
   const bool unchanged = keep && keep->laneCount == count && keep->changes == CComb<T>::get_Changes() &&
-                         std::equal(lanes, lanes + count, keep->lanes, [](const CombLane<T>& a, const CombLane<T>& b) {
-                           return a.comb == b.comb && a.out == b.out;
-                         });
+                         std::memcmp(lanes, keep->lanes, static_cast<std::size_t>(count) * sizeof(CombLane<T>)) == 0;
   const CombLane<T>* sounding = active;
   int m;
   if (unchanged) {
