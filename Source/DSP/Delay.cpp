@@ -45,23 +45,16 @@ void CDelay<T>::DoDelay(T* in, T* out, long n) {
   T* const end = buffer + d;
   T* pos = position;
   long i = 0;
-  if (pos < buffer || pos >= buffer + capacity) {
-    pos = buffer;
-  } else if (pos >= end && n > 0) {
-    // The delay was shortened behind the position: this sample still uses
-    // the element there, then the position starts over.
-    const T x0 = in[0];
-    out[0] = *pos;
-    *pos = x0;
-    pos = buffer;
-    i = 1;
-  }
-  if (d == 1 && i < n) {
+  // A position past the delay (the delay was shortened behind it) has
+  // passed element delay - 1 and starts over: the sample under it is the
+  // first of the new delay, and no input is written where it is never read.
+  if (pos < buffer || pos >= end) pos = buffer;
+  if (d == 1 && n > 0) {
     // One element: the block moves on by one sample, the last input stays.
     const T last = in[n - 1];
     const T held = *pos;
-    std::memmove(out + i + 1, in + i, static_cast<std::size_t>(n - i - 1) * sizeof(T));
-    out[i] = held;
+    std::memmove(out + 1, in, static_cast<std::size_t>(n - 1) * sizeof(T));
+    out[0] = held;
     *pos = last;
     i = n;
   }

@@ -157,8 +157,8 @@ void CReverb<T>::set_Predelay(float ms) {
     const long end = std::min(predelayExtent[side], line->capacity);
     if (d < end) std::fill(line->buffer + d, line->buffer + end, T(0));
     line->delay = d;
-    // The line writes below its new delay and, once, at its position.
-    predelayExtent[side] = std::max({d, 1L, static_cast<long>(line->position - line->buffer) + 1});
+    // The line writes below its new delay only (a position past it starts over).
+    predelayExtent[side] = std::max(d, 1L);
   }
 }
 

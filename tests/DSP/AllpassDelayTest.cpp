@@ -160,7 +160,7 @@ TYPED_TEST(DelayTest, OutputsTheInputDelaySamplesLate) {
   }
 }
 
-TYPED_TEST(DelayTest, ShorteningBehindThePositionStartsOverAfterOneSample) {
+TYPED_TEST(DelayTest, ShorteningBehindThePositionStartsOverAndLosesNoInput) {
   using T = TypeParam;
   CDelay<T> d(100);
   std::vector<T> x(60, T(1)), y(60);
@@ -171,9 +171,10 @@ TYPED_TEST(DelayTest, ShorteningBehindThePositionStartsOverAfterOneSample) {
   std::vector<T> z(30), w(30);
   for (int i = 0; i < 30; ++i) z[i] = T(i + 2);
   d.DoDelay(z.data(), w.data(), 30);
-  EXPECT_EQ(T(0), w[0]);  // the zeroed element at the old position
-  for (int i = 1; i < 11; ++i) EXPECT_EQ(T(1), w[i]) << i;  // the old contents of 0..9
-  for (int i = 11; i < 30; ++i) EXPECT_EQ(z[i - 10], w[i]) << i;
+  // The old contents of 0..9, then every new input exactly 10 samples late:
+  // the first one is not written at the old position, where it would be lost.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(T(1), w[i]) << i;
+  for (int i = 10; i < 30; ++i) EXPECT_EQ(z[i - 10], w[i]) << i;
 }
 
 }  // namespace

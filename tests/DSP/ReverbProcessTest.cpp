@@ -448,6 +448,27 @@ TYPED_TEST(ReverbProcess, PredelayShiftsTheWholeResponse) {
   }
 }
 
+TYPED_TEST(ReverbProcess, ShorteningThePredelayBehindItsPositionLosesNoInput) {
+  // Both engines run the same silence, one with a 50 ms pre-delay that is
+  // then taken back to 0 while its line stands past the new delay. An
+  // impulse right after that is reverberated as by the engine that never
+  // had a pre-delay, not swallowed by the shortened line.
+  auto a = qvtest::MakeEngine<TypeParam>(44100.0f, 512, 1);
+  auto b = qvtest::MakeEngine<TypeParam>(44100.0f, 512, 1);
+  b->set_Predelay(50.0f);
+  const Stereo silence{std::vector<float>(300), std::vector<float>(300)};
+  qvtest::Run(*a, silence, 512);
+  qvtest::Run(*b, silence, 512);
+  b->set_Predelay(0.0f);
+  a->suspend();
+  b->suspend();
+  const Stereo ra = qvtest::Run(*a, qvtest::Impulse(8192), 512);
+  const Stereo rb = qvtest::Run(*b, qvtest::Impulse(8192), 512);
+  EXPECT_GT(qvtest::Energy(ra.l), 1e-3);
+  EXPECT_EQ(ra.l, rb.l);
+  EXPECT_EQ(ra.r, rb.r);
+}
+
 TYPED_TEST(ReverbProcess, SettingTheSameRoomTypeKeepsTheTail) {
   auto a = qvtest::MakeEngine<TypeParam>(44100.0f, 512, 1);
   auto b = qvtest::MakeEngine<TypeParam>(44100.0f, 512, 1);

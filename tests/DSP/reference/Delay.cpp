@@ -10,17 +10,10 @@ void CDelay<T>::DoDelay(T* in, T* out, long n) {
   T* const end = buffer + d;
   T* pos = position;
   long i = 0;
-  if (pos < buffer || pos >= buffer + capacity) {
-    pos = buffer;
-  } else if (pos >= end && n > 0) {
-    // The delay was shortened behind the position: this sample still uses
-    // the element there, then the position starts over.
-    const T x0 = in[0];
-    out[0] = *pos;
-    *pos = x0;
-    pos = buffer;
-    i = 1;
-  }
+  // A position past the delay (the delay was shortened behind it) has
+  // passed element delay - 1 and starts over: the sample under it is the
+  // first of the new delay, and no input is written where it is never read.
+  if (pos < buffer || pos >= end) pos = buffer;
   while (i < n) {
     const long run = std::min(static_cast<long>(end - pos), n - i);
     const T* x = in + i;
