@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <random>
 #include <vector>
@@ -25,6 +27,8 @@ namespace {
 
 constexpr float kHostRate = 44100.0f;
 constexpr long kBlock = 512;
+// The host blocks of EngineAtBlock.
+constexpr long kHostBlocks[] = {32, 64, 128, 512, 4096};
 
 enum Room { kDefaultRoom = 0, kHeaviestRoom = 1 };
 
@@ -52,7 +56,7 @@ void PushDefaults(CReverbBase& e) {
 }
 
 // The plain engine, configured as CReverbBase::CreateAndInit configures one.
-CReverbBase* MakePlainEngine(int quality, BitDepth_t depth) {
+CReverbBase* MakePlainEngine(int quality, BitDepth_t depth, long block) {
 #ifdef QV_HAVE_REFERENCE_ENGINE
   Quenvale::FPU::defaultFloatingPointGuard guard;
   CReverbBase* e = nullptr;
@@ -63,7 +67,7 @@ CReverbBase* MakePlainEngine(int quality, BitDepth_t depth) {
   }
   e->set_SampleRate(kHostRate);
   e->set_Quality(quality);
-  e->set_BlockSize(kBlock);
+  e->set_BlockSize(block);
   return e;
 #else
   (void)quality;
@@ -72,21 +76,18 @@ CReverbBase* MakePlainEngine(int quality, BitDepth_t depth) {
 #endif
 }
 
-void EngineRealtime(benchmark::State& state) {
-  const int quality = static_cast<int>(state.range(0));
-  const auto depth = static_cast<BitDepth_t>(state.range(1));
-  const auto room = static_cast<Room>(state.range(2));
-  const bool plain = state.range(3) != 0;
+// One engine over blocks of `block` samples.
+void RunEngine(benchmark::State& state, int quality, BitDepth_t depth, Room room, bool plain, long block) {
   const char* sse2 = std::getenv("QV_BENCH_SSE2");
   if (sse2 && *sse2 == '1') QVDSP::ForceVectorLevelForTesting(QVDSP::VectorLevel::kSSE2);
   CReverbBase* engine = nullptr;
   if (plain) {
-    engine = MakePlainEngine(quality, depth);
+    engine = MakePlainEngine(quality, depth, block);
     if (!engine) {
       state.SkipWithError("the plain engine comes with the tests");
       return;
     }
-  } else if (!CReverbBase::CreateAndInit(&engine, kHostRate, kBlock, quality, depth)) {
+  } else if (!CReverbBase::CreateAndInit(&engine, kHostRate, block, quality, depth)) {
     state.SkipWithError("engine creation failed");
     return;
   }
@@ -99,30 +100,46 @@ void EngineRealtime(benchmark::State& state) {
   }
   std::mt19937 gen(1);
   std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-  std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
-  for (long i = 0; i < kBlock; ++i) {
+  std::vector<float> inL(block), inR(block), outL(block), outR(block);
+  for (long i = 0; i < block; ++i) {
     inL[i] = noise(gen);
     inR[i] = noise(gen);
   }
   float* in[2] = {inL.data(), inR.data()};
   float* out[2] = {outL.data(), outR.data()};
-  for (int warm = 0; warm < 20; ++warm) engine->DoReverb(in, out, kBlock, true);
+  for (int warm = 0; warm < 20; ++warm) engine->DoReverb(in, out, block, true);
   for (auto _ : state) {
-    engine->DoReverb(in, out, kBlock, true);
+    engine->DoReverb(in, out, block, true);
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
   }
   state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kHostRate, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * block / kHostRate, benchmark::Counter::kIsRate);
   state.SetLabel(std::string(quality == 0 ? "lo" : quality == 1 ? "normal" : "ultra") +
                  (depth == kBitDepth64 ? " 64-bit" : " 32-bit") + (room == kHeaviestRoom ? " open/0.99/1" : " default") +
-                 (plain ? " plain" : ""));
+                 (plain ? " plain" : "") + (block != kBlock ? " @" + std::to_string(block) : std::string()));
   delete engine;
+}
+
+void EngineRealtime(benchmark::State& state) {
+  RunEngine(state, static_cast<int>(state.range(0)), static_cast<BitDepth_t>(state.range(1)),
+            static_cast<Room>(state.range(2)), state.range(3) != 0, kBlock);
+}
+
+// The default program at each quality in 32-bit, at each host block: what
+// the engine costs per block beside what it costs per sample.
+void EngineAtBlock(benchmark::State& state) {
+  RunEngine(state, static_cast<int>(state.range(0)), kBitDepth32, kDefaultRoom, false, state.range(1));
 }
 
 BENCHMARK(EngineRealtime)
     ->ArgNames({"quality", "bits64", "heavy", "plain"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(EngineAtBlock)
+    ->ArgNames({"quality", "block"})
+    ->ArgsProduct({{1, 2}, {std::begin(kHostBlocks), std::end(kHostBlocks)}})
     ->Unit(benchmark::kMicrosecond);
 
 // The comb bank of the heaviest room at the highest rate: 68 combs over one

@@ -34,6 +34,7 @@ CComb<T>::~CComb() {
 
 template <typename T>
 void CComb<T>::set_DelayInSamples(long samples) {
+  Touch();
   long d = std::min<long>(samples, capacity);
   if (d < kMinDelay) d = kMinDelay;
   ResizeDelay(kernel.buffer, capacity, kernel.delay, d, kernel.position, kernel.remaining);
@@ -43,12 +44,14 @@ void CComb<T>::set_DelayInSamples(long samples) {
 
 template <typename T>
 void CComb<T>::set_InputDelay(int samples, T volatile* writePosition) {
+  Touch();
   set_InputDelayOnly(samples, writePosition);
   calc_InputDamp();
 }
 
 template <typename T>
 void CComb<T>::ConfigureInput(const InputSettings& input, T volatile* writePosition) {
+  Touch();
   set_InputDelayOnly(input.delay, writePosition);
   inputOffset = input.offset;
   shortFactor = input.shortFactor;
@@ -75,6 +78,7 @@ void CComb<T>::set_InputDelayOnly(int samples, T volatile* writePosition) {
 
 template <typename T>
 void CComb<T>::AttachRing(T* ring_, long length) {
+  Touch();
   kernel.ring = ring_;
   nextRingLength = ring_ ? length : 0;
   long offset = inputDelay;
@@ -86,6 +90,7 @@ void CComb<T>::AttachRing(T* ring_, long length) {
 
 template <typename T>
 void CComb<T>::Clear() {
+  Touch();
   std::fill(kernel.buffer, kernel.buffer + ClearLength(kernel.delay, capacity), T(0));
   kernel.state1 = T(0);
   kernel.state2 = T(0);
@@ -94,6 +99,7 @@ void CComb<T>::Clear() {
 
 template <typename T>
 void CComb<T>::calc_InputDamp() {
+  Touch();
   kernel.inputGain = std::pow(maxGain, inputDelay) + inputOffset;
   if (kernel.delay < shortThreshold) {
     const double c = 0.25 + 0.75 * (1.0 - shortFactor);
@@ -104,6 +110,7 @@ void CComb<T>::calc_InputDamp() {
 template <typename T>
 void CComb<T>::set_3BandDamping(double lowPole, double highPole, double highGain, double midGain,
                                 double lowGain) {
+  Touch();
   maxGain = std::max(lowGain, std::max(highGain, midGain));
   calc_InputDamp();
   const QVDSP::ThreeBandCoefficients k =
@@ -118,6 +125,7 @@ void CComb<T>::set_3BandDamping(double lowPole, double highPole, double highGain
 
 template <typename T>
 void CComb<T>::Do3BandComb(T* out, long n) {
+  Touch();
   // An unattached comb, or one without a loop delay, has nothing to do.
   if (!BeginBlock()) return;
 

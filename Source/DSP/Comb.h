@@ -8,6 +8,9 @@
 // one load and one store of its kernel state.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 template <typename T>
 class CComb {
  public:
@@ -68,6 +71,7 @@ class CComb {
   // sounds (attached, with a loop delay).
   bool BeginBlock() {
     if (inputPending) {
+      Touch();
       kernel.ringRead = nextRingRead;
       kernel.ringLength = nextRingLength;
       inputPending = false;
@@ -75,14 +79,29 @@ class CComb {
     return kernel.delay != 0 && kernel.ring && kernel.ringRead && kernel.ringLength > 0;
   }
   const KernelState& LoadKernelState() const { return kernel; }
+  // Counts every change of the comb other than StoreKernelState: while it
+  // stays, the kernel state is what the last StoreKernelState left, so that
+  // a caller may keep its own copy of it across blocks.
+  unsigned get_Revision() const { return revision; }
+  // Counts every change of every comb of this sample type, as the revision
+  // does for one: while it stays, no comb changed. A relaxed atomic, read and
+  // moved on without waiting on any thread.
+  static std::uint64_t get_Changes() { return changes.load(std::memory_order_relaxed); }
   // The end of a block: stores the moving part (tiny damping states
-  // flushed to zero) and marks the comb in use.
+  // flushed to zero) and marks the comb in use. Leaves the revision as it is.
   void StoreKernelState(const KernelState& k) {
+    StoreFlushedKernelState(k);
+    kernel.state1 = FlushTiny(k.state1);
+    kernel.state2 = FlushTiny(k.state2);
+  }
+  // The same for states that are flushed already (the comb bank flushes
+  // them lane by lane, as FlushTiny does).
+  void StoreFlushedKernelState(const KernelState& k) {
     kernel.position = k.position;
     kernel.remaining = k.remaining;
     kernel.ringRead = k.ringRead;
-    kernel.state1 = FlushTiny(k.state1);
-    kernel.state2 = FlushTiny(k.state2);
+    kernel.state1 = k.state1;
+    kernel.state2 = k.state2;
     cleared = false;
   }
 
@@ -105,7 +124,15 @@ class CComb {
   static T FlushTiny(T v) { return (v > T(-1e-34) && v < T(1e-34)) ? T(0) : v; }
   void set_InputDelayOnly(int samples, T volatile* writePosition);
 
+  // A change of the comb: its revision and the count of all changes move on.
+  void Touch() {
+    ++revision;
+    changes.fetch_add(1, std::memory_order_relaxed);
+  }
+
   KernelState kernel;  // buffer of capacity elements
+  unsigned revision = 0;
+  static inline std::atomic<std::uint64_t> changes{0};
   bool cleared;
   bool inputPending;
   int capacity;

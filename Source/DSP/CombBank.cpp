@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "VectorUnits.h"
 
@@ -183,47 +185,93 @@ QV_ALWAYS_INLINE void StoreLoop(const Pieces<T>& pieces, const T* w) {
   }
 }
 
-// Up to P x W combs over n samples (P vectors of W lanes).
+// Tiny damping states to zero, lane by lane as CComb::StoreKernelState
+// flushes them (so that storing the result there changes nothing).
+template <typename V>
+QV_ALWAYS_INLINE V FlushTinyLanes(V v) {
+  using E = decltype(v[0] + v[0]);
+  const V tiny = V{} + static_cast<E>(1e-34);
+  const auto inside = (v > -tiny) & (v < tiny);
+  std::remove_const_t<decltype(inside)> bits;
+  std::memcpy(&bits, &v, sizeof v);
+  bits &= ~inside;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// Whether `keep` holds the group of these lanes as the combs stand now.
+template <typename T>
+QV_ALWAYS_INLINE bool Kept(const CombGroupKeep<T>& keep, const CombLane<T>* lanes, int count) {
+  if (keep.count != count) return false;
+  for (int g = 0; g < count; ++g) {
+    if (keep.comb[g] != lanes[g].comb || keep.out[g] != lanes[g].out ||
+        keep.revision[g] != lanes[g].comb->get_Revision())
+      return false;
+  }
+  return true;
+}
+
+// Up to P x W combs over n samples (P vectors of W lanes). With `keep` the
+// group's lane-order state comes from there when it still holds (known when
+// `unchanged`: no comb changed since the block that kept it), and goes there
+// at the end.
 template <typename T, int W, int P>
-QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
+QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, CombGroupKeep<T>* keep,
+                              bool unchanged) {
   using V = VecT<T, W>;
   constexpr int L = P * W;
+  static_assert(L <= CombGroupKeep<T>::kLanes, "a group fits what the bank keeps");
   alignas(64) T S[L][kChunk];
   const Kernel<T>* kernel[L];
   Cursor<T> at[L];
   Pieces<T> pieces[L];
-  // Coefficients and states lane by lane (idle lanes zero), then as vectors
-  // that stay in registers.
-  alignas(64) T ck0[L] = {}, ck1[L] = {}, ck2[L] = {}, ce1[L] = {}, ce2[L] = {}, cs1[L] = {}, cs2[L] = {};
-  long shortest = kChunk;
-  for (int g = 0; g < L; ++g) {
-    if (g >= count) {
-      std::fill(S[g], S[g] + kChunk, T(0));  // idle lanes run on silence
-      continue;
+  CombGroupKeep<T> local;
+  CombGroupKeep<T>& k = keep ? *keep : local;
+  for (int g = count; g < L; ++g) std::fill(S[g], S[g] + kChunk, T(0));  // idle lanes run on silence
+  long shortest;
+  if (keep && (unchanged ? k.count == count : Kept(k, lanes, count))) {
+    for (int g = 0; g < count; ++g) {
+      kernel[g] = &lanes[g].comb->LoadKernelState();
+      at[g] = {k.pos[g], k.left[g], k.rd[g]};
     }
-    const Kernel<T>& c = *(kernel[g] = &lanes[g].comb->LoadKernelState());
-    at[g] = {c.position, c.remaining, c.ringRead};
-    ck0[g] = c.c0;
-    ck1[g] = c.c1;
-    ck2[g] = c.c2;
-    ce1[g] = c.d1;
-    ce2[g] = c.d2;
-    cs1[g] = c.state1;
-    cs2[g] = c.state2;
-    shortest = std::min<long>(shortest, c.delay);
+    shortest = k.shortest;
+  } else {
+    // Coefficients and states lane by lane (idle lanes zero), then as
+    // vectors that stay in registers.
+    shortest = kChunk;
+    for (int g = 0; g < L; ++g) {
+      if (g >= count) {
+        k.k0[g] = k.k1[g] = k.k2[g] = k.e1[g] = k.e2[g] = k.s1[g] = k.s2[g] = T(0);
+        continue;
+      }
+      const Kernel<T>& c = *(kernel[g] = &lanes[g].comb->LoadKernelState());
+      at[g] = {c.position, c.remaining, c.ringRead};
+      k.k0[g] = c.c0;
+      k.k1[g] = c.c1;
+      k.k2[g] = c.c2;
+      k.e1[g] = c.d1;
+      k.e2[g] = c.d2;
+      k.s1[g] = c.state1;
+      k.s2[g] = c.state2;
+      k.comb[g] = lanes[g].comb;
+      k.out[g] = lanes[g].out;
+      shortest = std::min<long>(shortest, c.delay);
+    }
+    shortest = std::max(shortest, 1L);
+    k.shortest = shortest;
+    k.count = 0;  // filled in at the end
   }
   V k0[P], k1[P], k2[P], e1[P], e2[P], s1[P], s2[P];
 #pragma GCC unroll 4
   for (int p = 0; p < P; ++p) {
-    k0[p] = LoadU<V>(ck0 + p * W);
-    k1[p] = LoadU<V>(ck1 + p * W);
-    k2[p] = LoadU<V>(ck2 + p * W);
-    e1[p] = LoadU<V>(ce1 + p * W);
-    e2[p] = LoadU<V>(ce2 + p * W);
-    s1[p] = LoadU<V>(cs1 + p * W);
-    s2[p] = LoadU<V>(cs2 + p * W);
+    k0[p] = LoadU<V>(k.k0 + p * W);
+    k1[p] = LoadU<V>(k.k1 + p * W);
+    k2[p] = LoadU<V>(k.k2 + p * W);
+    e1[p] = LoadU<V>(k.e1 + p * W);
+    e2[p] = LoadU<V>(k.e2 + p * W);
+    s1[p] = LoadU<V>(k.s1 + p * W);
+    s2[p] = LoadU<V>(k.s2 + p * W);
   }
-  shortest = std::max(shortest, 1L);
 
   for (long i = 0; i < n;) {
     const long len = std::min(n - i, shortest);
@@ -278,64 +326,101 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n) {
 
 #pragma GCC unroll 4
   for (int p = 0; p < P; ++p) {
-    StoreU(cs1 + p * W, s1[p]);
-    StoreU(cs2 + p * W, s2[p]);
+    StoreU(k.s1 + p * W, FlushTinyLanes(s1[p]));
+    StoreU(k.s2 + p * W, FlushTinyLanes(s2[p]));
   }
   for (int g = 0; g < count; ++g) {
     Kernel<T> c{};  // only the moving part is stored
-    c.position = at[g].pos;
-    c.remaining = at[g].left;
-    c.ringRead = at[g].rd;
-    c.state1 = cs1[g];
-    c.state2 = cs2[g];
-    lanes[g].comb->StoreKernelState(c);
+    c.position = k.pos[g] = at[g].pos;
+    c.remaining = k.left[g] = at[g].left;
+    c.ringRead = k.rd[g] = at[g].rd;
+    c.state1 = k.s1[g];
+    c.state2 = k.s2[g];
+    lanes[g].comb->StoreFlushedKernelState(c);
+    k.revision[g] = lanes[g].comb->get_Revision();
   }
+  k.count = count;
 }
 
 // The combs in groups of kPacks x W; a last group that fills one vector
 // alone runs as one vector, without an idle second one.
 template <typename T, int W>
-QV_ALWAYS_INLINE void RunGroups(const CombLane<T>* lanes, int count, long n) {
-  for (int k = 0; k < count; k += kPacks * W) {
+QV_ALWAYS_INLINE void RunGroups(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep, bool unchanged) {
+  int index = 0;
+  for (int k = 0; k < count; k += kPacks * W, ++index) {
     const int group = std::min(count - k, kPacks * W);
+    CombGroupKeep<T>* const kept = keep && index < CombBankKeep<T>::kGroups ? &keep->group[index] : nullptr;
     if (group <= W) {
-      RunGroup<T, W, 1>(lanes + k, group, n);
+      RunGroup<T, W, 1>(lanes + k, group, n, kept, unchanged);
     } else {
-      RunGroup<T, W, kPacks>(lanes + k, group, n);
+      RunGroup<T, W, kPacks>(lanes + k, group, n, kept, unchanged);
     }
   }
 }
 
 template <typename T>
-void RunGroupsSSE2(const CombLane<T>* lanes, int count, long n) {
+void RunGroupsSSE2(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep, bool unchanged) {
   constexpr int W = 16 / sizeof(T);
-  RunGroups<T, W>(lanes, count, n);
+  RunGroups<T, W>(lanes, count, n, keep, unchanged);
 }
 
 template <typename T>
-QV_TARGET_AVX2 void RunGroupsAVX2(const CombLane<T>* lanes, int count, long n) {
+QV_TARGET_AVX2 void RunGroupsAVX2(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep,
+                                  bool unchanged) {
   constexpr int W = 32 / sizeof(T);
-  RunGroups<T, W>(lanes, count, n);
+  RunGroups<T, W>(lanes, count, n, keep, unchanged);
 }
 
 }  // namespace
 
 template <typename T>
-void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* active) {
+void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* active, CombBankKeep<T>* keep) {
   if (n <= 0) {
     // Only what a comb's block function does before its loop.
     for (int k = 0; k < count; ++k) lanes[k].comb->Do3BandComb(lanes[k].out, n);
     return;
   }
-  const int m = CollectActiveCombs(lanes, count, active);
-  if (ActiveVectorLevel() == VectorLevel::kAVX2) {
-    RunGroupsAVX2(active, m, n);
-  } else {
-    RunGroupsSSE2(active, m, n);
+  const VectorLevel level = ActiveVectorLevel();
+  if (keep && keep->level != static_cast<int>(level)) {
+    // Groups of another width: nothing kept applies.
+    for (CombGroupKeep<T>& g : keep->group) g.count = 0;
+    keep->laneCount = -1;
+    keep->level = static_cast<int>(level);
   }
+  // While no comb changed and the lanes are the last block's, the sounding
+  // lanes are too, and every group's kept state holds.
+  static_assert(sizeof(CombLane<T>) == sizeof(CComb<T>*) + sizeof(T*), "lanes compare as bytes");
+  const bool unchanged = keep && keep->laneCount == count && keep->changes == CComb<T>::get_Changes() &&
+                         std::memcmp(lanes, keep->lanes, static_cast<std::size_t>(count) * sizeof(CombLane<T>)) == 0;
+  const CombLane<T>* sounding = active;
+  int m;
+  if (unchanged) {
+    sounding = keep->active;
+    m = keep->activeCount;
+  } else {
+    m = CollectActiveCombs(lanes, count, active);
+  }
+  if (level == VectorLevel::kAVX2) {
+    RunGroupsAVX2(sounding, m, n, keep, unchanged);
+  } else {
+    RunGroupsSSE2(sounding, m, n, keep, unchanged);
+  }
+  if (keep && !unchanged) {
+    if (count <= CombBankKeep<T>::kCombs) {
+      std::copy(lanes, lanes + count, keep->lanes);
+      std::copy(active, active + m, keep->active);
+      keep->laneCount = count;
+      keep->activeCount = m;
+    } else {
+      keep->laneCount = -1;
+    }
+  }
+  // Taken after the block: the changes the block made itself (a pending
+  // input taken over) are in what the groups kept.
+  if (keep) keep->changes = CComb<T>::get_Changes();
 }
 
-template void RunCombBank<float>(const CombLane<float>*, int, long, CombLane<float>*);
-template void RunCombBank<double>(const CombLane<double>*, int, long, CombLane<double>*);
+template void RunCombBank<float>(const CombLane<float>*, int, long, CombLane<float>*, CombBankKeep<float>*);
+template void RunCombBank<double>(const CombLane<double>*, int, long, CombLane<double>*, CombBankKeep<double>*);
 
 }  // namespace QVDSP

@@ -15,6 +15,8 @@
 // are stored along time again.
 #pragma once
 
+#include <cstdint>
+
 #include "Comb.h"
 
 namespace QVDSP {
@@ -25,12 +27,51 @@ struct CombLane {
   T* out;
 };
 
+// What the bank keeps of one group of combs from one block to the next: the
+// coefficients and damping states in lane order, as the group's vectors load
+// them, the cursors, and which combs at which revision they belong to. Used
+// while the group's combs, outputs and revisions stay as they were; anything
+// else makes the group load its combs again.
+template <typename T>
+struct CombGroupKeep {
+  static constexpr int kLanes = 16;  // the widest group: two vectors of 8 floats
+  alignas(64) T k0[kLanes], k1[kLanes], k2[kLanes], e1[kLanes], e2[kLanes], s1[kLanes], s2[kLanes];
+  CComb<T>* comb[kLanes];
+  T* out[kLanes];
+  unsigned revision[kLanes];
+  T* pos[kLanes];
+  long left[kLanes];
+  T* rd[kLanes];
+  long shortest;
+  int count = 0;  // 0: nothing kept
+};
+
+// The bank's state across blocks, for the engine's combs (up to 80, in
+// groups of at least 4).
+template <typename T>
+struct CombBankKeep {
+  static constexpr int kGroups = 20;
+  static constexpr int kCombs = 80;
+  CombGroupKeep<T> group[kGroups];
+  int level = -1;  // the vector level the groups were formed at
+  // The last block's lanes and those of them that sounded, and the count of
+  // comb changes after it: while the lanes and that count stay, so do the
+  // sounding lanes and every group.
+  int laneCount = -1;  // -1: nothing kept
+  int activeCount = 0;
+  std::uint64_t changes = 0;
+  CombLane<T> lanes[kCombs];
+  CombLane<T> active[kCombs];
+};
+
 // Runs every lane's comb over n samples, adding into the lane's output, with
 // the effect of calling lanes[k].comb->Do3BandComb(lanes[k].out, n) for k in
-// order. `active` is scratch of at least `count` lanes. Audio thread: no
-// allocation, no lock.
+// order. `active` is scratch of at least `count` lanes; `keep`, when given,
+// carries the groups' lane-order state from block to block (the result is
+// the same with and without). Audio thread: no allocation, no lock.
 template <typename T>
-void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* active);
+void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* active,
+                 CombBankKeep<T>* keep = nullptr);
 
 // The first step of the bank: takes over each comb's pending input, then puts
 // the lanes whose comb sounds (attached, with a loop delay) into `active`, in
@@ -45,7 +86,8 @@ inline int CollectActiveCombs(const CombLane<T>* lanes, int count, CombLane<T>* 
   return m;
 }
 
-extern template void RunCombBank<float>(const CombLane<float>*, int, long, CombLane<float>*);
-extern template void RunCombBank<double>(const CombLane<double>*, int, long, CombLane<double>*);
+extern template void RunCombBank<float>(const CombLane<float>*, int, long, CombLane<float>*, CombBankKeep<float>*);
+extern template void RunCombBank<double>(const CombLane<double>*, int, long, CombLane<double>*,
+                                         CombBankKeep<double>*);
 
 }  // namespace QVDSP

@@ -206,7 +206,9 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   if (tapOrderCount_ != count) {
     for (int k = 0; k < count; ++k) order[k] = k;
     tapOrderCount_ = count;
+    tapOrderSorted_ = false;
   }
+  bool sorted = tapOrderSorted_;
   // Farthest index first; equal indices in row order.
   const auto before = [&](int a, int b) {
     return taps[a].index > taps[b].index || (taps[a].index == taps[b].index && a < b);
@@ -214,15 +216,18 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   for (long i = 0; i < n;) {
     // The order of the last run, brought up to date by an insertion sort
     // (without the scratch memory of a library sort): only the taps that
-    // wrapped since move.
-    for (int k = 1; k < count; ++k) {
-      const int t = order[k];
-      int at = k;
-      while (at > 0 && before(t, order[at - 1])) {
-        order[at] = order[at - 1];
-        --at;
+    // wrapped since move; while none wrapped the order stands.
+    if (!sorted) {
+      for (int k = 1; k < count; ++k) {
+        const int t = order[k];
+        int at = k;
+        while (at > 0 && before(t, order[at - 1])) {
+          order[at] = order[at - 1];
+          --at;
+        }
+        order[at] = t;
       }
-      order[at] = t;
+      sorted = true;
     }
     // The first tap in the order is the nearest to the end.
     long run = std::min(n - i, (end - pos) / 2);
@@ -237,12 +242,17 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
       index += 2 * run;
       if (index == end) {
         index = 0;
+        return true;
       }
+      return false;
     };
     advance(pos);
-    for (int k = 0; k < count; ++k) advance(taps[k].index);
+    for (int k = 0; k < count; ++k) {
+      if (advance(taps[k].index)) sorted = false;
+    }
   }
 
+  tapOrderSorted_ = sorted;
   position = ring + pos;
   for (int j = 0; j < rows; ++j) {
     leftTap[j] = ring + taps[2 * j].index;

@@ -128,6 +128,9 @@ class CPattern {
   // differs from it only where a tap wrapped.
   int tapOrder_[2 * kRows] = {};
   int tapOrderCount_ = 0;
+  // Whether tapOrder_ is the order of the taps as they stand: taps placed
+  // anew or a tap that wrapped clear it.
+  bool tapOrderSorted_ = false;
 };
 
 extern template class CPattern<float>;

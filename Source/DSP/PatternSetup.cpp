@@ -249,6 +249,7 @@ void CPattern<T>::placeTaps() {
     leftTap[k] = place(leftRows[k]);
     rightTap[k] = place(rightRows[k]);
   }
+  tapOrderSorted_ = false;
   third = rowCount / 3;
   twoThirds = 2 * third;
   std::fill(ring + activeEnd_, ring + ringLength, T(0));

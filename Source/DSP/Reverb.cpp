@@ -199,6 +199,7 @@ void CReverb<T>::DeletePointer() {
 
 template <typename T>
 void CReverb<T>::DeleteBufferPointer() {
+  combLanesPairs = -1;  // the comb lanes name the wet buffers
   for (int side = 0; side < 2; ++side) {
     delete[] wetBuffer[side];
     wetBuffer[side] = nullptr;
@@ -501,8 +502,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   const long spare = blockSize.load(std::memory_order_relaxed);
   float* const convertL = FiniteInput(srcL, inputCopy[0] + spare, n);
   float* const convertR = rightIsLeft ? convertL : FiniteInput(srcR, inputCopy[1] + spare, n);
-  inConvert[0]->DoConvertInput(convertL, in0, n);
-  long m = inConvert[1]->DoConvertInput(convertR, in1, n);
+  long m = CSampleRateConvert<T>::DoConvertInputPair(*inConvert[0], convertL, in0, *inConvert[1], convertR, in1, n);
   if (m > workLength) m = workLength;  // cannot happen with the sizes of set_BlockSize
 
   const T denormalGuard = static_cast<T>(1.0e-18f);
@@ -547,13 +547,18 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     T* const wl = lateRing[0] + at;
     T* const wr = lateRing[1] + at;
 
-    // Comb bank: pairs 0 and 1 straight, 2 and 3 crossed, and so on.
-    for (int k = 0; k < combPairs; ++k) {
-      const bool crossed = (k & 2) != 0;
-      combLanes[2 * k] = {comb[2 * k], crossed ? wet1 : wet0};
-      combLanes[2 * k + 1] = {comb[2 * k + 1], crossed ? wet0 : wet1};
+    // Comb bank: pairs 0 and 1 straight, 2 and 3 crossed, and so on. The
+    // list changes only with the pair count and the wet buffers (whose
+    // release forgets it).
+    if (combLanesPairs != combPairs) {
+      for (int k = 0; k < combPairs; ++k) {
+        const bool crossed = (k & 2) != 0;
+        combLanes[2 * k] = {comb[2 * k], crossed ? wet1 : wet0};
+        combLanes[2 * k + 1] = {comb[2 * k + 1], crossed ? wet0 : wet1};
+      }
+      combLanesPairs = combPairs;
     }
-    QVDSP::RunCombBank(combLanes, 2 * combPairs, m, activeLanes);
+    QVDSP::RunCombBank(combLanes, 2 * combPairs, m, activeLanes, &combKeep);
     ringWrite[0] = wl;
     ringWrite[1] = wr;
   }
@@ -574,8 +579,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   }
   if (hiCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[0], wet0, *postEQRight[0], wet1, m);
   if (loCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[1], wet0, *postEQRight[1], wet1, m);
-  outConvert[0]->DoConvertOutput(wet0, outL, m, n);
-  outConvert[1]->DoConvertOutput(wet1, outR, m, n);
+  CSampleRateConvert<T>::DoConvertOutputPair(*outConvert[0], wet0, outL, *outConvert[1], wet1, outR, m, n);
   for (long i = 0; i < n; ++i) {
     outL[i] += dryGain * srcL[i];
     outR[i] += dryGain * srcR[i];

@@ -166,7 +166,10 @@ class CReverb : public CReverbBase {
   // The comb bank's lanes of one block (built on the audio thread, no
   // allocation).
   QVDSP::CombLane<T> combLanes[kCombCount];
+  int combLanesPairs = -1;  // the pair count combLanes holds (-1: none)
   QVDSP::CombLane<T> activeLanes[kCombCount];
+  // The comb bank's lane-order state, kept from block to block.
+  QVDSP::CombBankKeep<T> combKeep;
 
   // The batch in progress (BeginApply .. EndApply), only under the region.
   int batchDepth = 0;

@@ -79,6 +79,16 @@ long CSampleRateConvert<T>::UsableCount(long n) const {
   return std::max(0L, std::min(n, workLength - 10));
 }
 
+namespace {
+// The 4-point cubic at fraction f between b and c (a before b, e after c).
+template <typename T>
+inline T Cubic(T a, T b, T c, T e, T f) {
+  const T half = T(0.5), two = T(2), twoHalf = T(2.5), three = T(3);
+  return b + f * (half * (c - a) + f * ((a - twoHalf * b + two * c - half * e) +
+                                        f * (half * (three * (b - c) + e - a))));
+}
+}  // namespace
+
 template <typename T>
 template <typename Sink>
 long CSampleRateConvert<T>::Interpolate(long n, Sink sink) {
@@ -86,21 +96,55 @@ long CSampleRateConvert<T>::Interpolate(long n, Sink sink) {
   const double s = step;
   const long m = static_cast<long>((n + 1 - entry) / s + 1);
   const T* const w = work;
-  const T half = T(0.5), two = T(2), twoHalf = T(2.5), three = T(3);
   double ph = entry;
   for (long j = 0; j < m; ++j) {
     const long k = static_cast<long>(ph);
     const T f = static_cast<T>(ph - k);
-    const T a = w[k - 1], b = w[k], c = w[k + 1], e = w[k + 2];
-    const T v = b + f * (half * (c - a) + f * ((a - twoHalf * b + two * c - half * e) +
-                                               f * (half * (three * (b - c) + e - a))));
-    sink(j, v);
+    sink(j, Cubic(w[k - 1], w[k], w[k + 1], w[k + 2], f));
     ph += s;
   }
   phase = m * s + entry - n;
   // The last four samples become the history of the next block.
   for (long h = 0; h < kHistory; ++h) work[h] = work[n + h];
   return m;
+}
+
+template <typename T>
+template <typename Sink>
+long CSampleRateConvert<T>::InterpolatePair(CSampleRateConvert& l, CSampleRateConvert& r, long n, Sink sink) {
+  const double entry = l.phase;
+  const double s = l.step;
+  const long m = static_cast<long>((n + 1 - entry) / s + 1);
+  const T* const wl = l.work;
+  const T* const wr = r.work;
+  double ph = entry;
+  for (long j = 0; j < m; ++j) {
+    const long k = static_cast<long>(ph);
+    const T f = static_cast<T>(ph - k);
+    sink(j, Cubic(wl[k - 1], wl[k], wl[k + 1], wl[k + 2], f), Cubic(wr[k - 1], wr[k], wr[k + 1], wr[k + 2], f));
+    ph += s;
+  }
+  l.phase = r.phase = m * s + entry - n;
+  for (long h = 0; h < kHistory; ++h) {
+    l.work[h] = l.work[n + h];
+    r.work[h] = r.work[n + h];
+  }
+  return m;
+}
+
+template <typename T>
+bool CSampleRateConvert<T>::Converts() const {
+  return sourceRate != targetRate && active && work;
+}
+
+template <typename T>
+bool CSampleRateConvert<T>::SameShape(const CSampleRateConvert& l, const CSampleRateConvert& r) {
+  // Everything the interpolation and the rings follow is the same for both,
+  // so that one pass of the phase serves the two.
+  return l.Converts() && r.Converts() && l.sourceRate == r.sourceRate && l.targetRate == r.targetRate &&
+         l.step == r.step && l.phase == r.phase && l.workLength == r.workLength && l.ringLength == r.ringLength &&
+         (l.ring == nullptr) == (r.ring == nullptr) && (!l.ring || (l.ringWrite - l.ring == r.ringWrite - r.ring &&
+                                                                   l.ringRead - l.ring == r.ringRead - r.ring));
 }
 
 template <typename T>
@@ -145,6 +189,67 @@ void CSampleRateConvert<T>::DoConvertOutput(T* in, float* out, long nIn, long nO
     if (++rd == end) rd = start;
   }
   ringRead = rd;
+}
+
+template <typename T>
+long CSampleRateConvert<T>::DoConvertInputPair(CSampleRateConvert& l, float* inL, T* outL, CSampleRateConvert& r,
+                                               float* inR, T* outR, long n) {
+  if (!SameShape(l, r)) {
+    l.DoConvertInput(inL, outL, n);
+    return r.DoConvertInput(inR, outR, n);
+  }
+  n = l.UsableCount(n);
+  if (l.sourceRate > l.targetRate) {
+    l.antiAlias->DoBiQuad2(inL, l.work + kHistory, n);
+    r.antiAlias->DoBiQuad2(inR, r.work + kHistory, n);
+  } else {
+    T* const dl = l.work + kHistory;
+    T* const dr = r.work + kHistory;
+    for (long i = 0; i < n; ++i) {
+      dl[i] = static_cast<T>(inL[i]);
+      dr[i] = static_cast<T>(inR[i]);
+    }
+  }
+  return InterpolatePair(l, r, n, [outL, outR](long j, T vl, T vr) {
+    outL[j] = vl;
+    outR[j] = vr;
+  });
+}
+
+template <typename T>
+void CSampleRateConvert<T>::DoConvertOutputPair(CSampleRateConvert& l, T* inL, float* outL, CSampleRateConvert& r,
+                                                T* inR, float* outR, long nIn, long nOut) {
+  if (!SameShape(l, r) || !l.ring) {
+    l.DoConvertOutput(inL, outL, nIn, nOut);
+    r.DoConvertOutput(inR, outR, nIn, nOut);
+    return;
+  }
+  nIn = l.UsableCount(nIn);
+  T* const wl = l.work + kHistory;
+  T* const wr = r.work + kHistory;
+  std::copy(inL, inL + nIn, wl);
+  std::copy(inR, inR + nIn, wr);
+  // In place on the copies, both recursions side by side.
+  if (l.sourceRate > l.targetRate) CBiQuad<T>::DoBiQuadPair(*l.antiAlias, wl, *r.antiAlias, wr, nIn);
+  float* const startL = l.ring;
+  float* const startR = r.ring;
+  const long length = l.ringLength;
+  long at = l.ringWrite - l.ring;
+  InterpolatePair(l, r, nIn, [&at, startL, startR, length](long, T vl, T vr) {
+    startL[at] = static_cast<float>(vl);
+    startR[at] = static_cast<float>(vr);
+    if (++at == length) at = 0;
+  });
+  l.ringWrite = startL + at;
+  r.ringWrite = startR + at;
+  long rd = l.ringRead - l.ring;
+  for (long i = 0; i < nOut; ++i) {
+    outL[i] += startL[rd];
+    outR[i] += startR[rd];
+    if (++rd == length) rd = 0;
+  }
+  l.ringRead = startL + rd;
+  r.ringRead = startR + rd;
 }
 
 template class CSampleRateConvert<float>;

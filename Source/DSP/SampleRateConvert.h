@@ -28,6 +28,15 @@ class CSampleRateConvert {
   long DoConvertInput(float* in, T* out, long n);
   // nIn internal samples in; nOut host samples added into out.
   void DoConvertOutput(T* in, float* out, long nIn, long nOut);
+  // l.DoConvertInput(inL, outL, n) and then r.DoConvertInput(inR, outR, n),
+  // to the bit; returns r's count. When both converters stand alike (as the
+  // engine's two always do) one pass of the phase serves both.
+  static long DoConvertInputPair(CSampleRateConvert& l, float* inL, T* outL, CSampleRateConvert& r, float* inR,
+                                 T* outR, long n);
+  // l.DoConvertOutput(inL, outL, nIn, nOut) and then r.DoConvertOutput(inR,
+  // outR, nIn, nOut), to the bit, likewise.
+  static void DoConvertOutputPair(CSampleRateConvert& l, T* inL, float* outL, CSampleRateConvert& r, T* inR,
+                                  float* outR, long nIn, long nOut);
 
   // Working members; the engine writes `active`, `sourceRate` and
   // `targetRate` directly, then calls set_AntiAlias().
@@ -52,6 +61,12 @@ class CSampleRateConvert {
   // goes to sink(j, value). Returns the count.
   template <typename Sink>
   long Interpolate(long n, Sink sink);
+  // The same for two converters of the same shape; sink(j, left, right).
+  template <typename Sink>
+  static long InterpolatePair(CSampleRateConvert& l, CSampleRateConvert& r, long n, Sink sink);
+  // Whether the block converts (else it copies).
+  bool Converts() const;
+  static bool SameShape(const CSampleRateConvert& l, const CSampleRateConvert& r);
   long UsableCount(long n) const;
 };
 

@@ -2,12 +2,15 @@
 // functions give one after the other.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "Comb.h"
 #include "CombBank.h"
+#include "VectorUnits.h"
 
 namespace {
 
@@ -100,6 +103,98 @@ TYPED_TEST(CombBankExact, MatchesTheCombsOneAfterTheOther) {
       EXPECT_EQ(a.combs[k]->LoadKernelState().remaining, b.combs[k]->LoadKernelState().remaining);
       EXPECT_EQ(a.combs[k]->LoadKernelState().position - a.combs[k]->get_Buffer(), b.combs[k]->LoadKernelState().position - b.combs[k]->get_Buffer());
       EXPECT_EQ(a.combs[k]->is_Cleared(), b.combs[k]->is_Cleared());
+    }
+  }
+}
+
+// The state the bank keeps from block to block follows every change made to
+// a comb between blocks, to any lane, and a change of vector width: with it
+// the bank still gives what the combs' own block functions give.
+TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
+  using T = TypeParam;
+  using QVDSP::VectorLevel;
+  const long ringLength = 12000;
+  constexpr int kCount = 20;  // two groups at every width
+  struct Change {
+    const char* name;
+    std::function<void(CComb<T>&, T* write)> apply;
+  };
+  T spare[64] = {};
+  const std::vector<Change> changes = {
+      {"nothing", [](CComb<T>&, T*) {}},
+      {"loop delay", [](CComb<T>& c, T*) { c.set_DelayInSamples(77); }},
+      {"input delay", [](CComb<T>& c, T* w) { c.set_InputDelay(300, w); }},
+      {"input settings", [](CComb<T>& c, T* w) { c.ConfigureInput({200, 0.5, 0.7, 2500}, w); }},
+      {"damping", [](CComb<T>& c, T*) { c.set_3BandDamping(0.5, -0.1, 0.99, 0.995, 0.999); }},
+      {"cleared", [](CComb<T>& c, T*) { c.Clear(); }},
+      {"its own block", [&spare](CComb<T>& c, T*) { c.Do3BandComb(spare, 37); }},
+      {"ring detached", [](CComb<T>& c, T*) { c.AttachRing(nullptr, 0); }},
+  };
+  const bool wide = QVDSP::ProcessorVectorLevel() == VectorLevel::kAVX2;
+  for (const Change& change : changes) {
+    for (int target : {1, kCount - 2}) {
+      for (bool widthChanges : {false, true}) {
+        if (widthChanges && !wide) continue;
+        SCOPED_TRACE(std::string(change.name) + ", comb " + std::to_string(target) +
+                     (widthChanges ? ", width changes" : ""));
+        Bank<T> a = MakeBank<T>(kCount, ringLength, 500 + target);
+        Bank<T> b = MakeBank<T>(kCount, ringLength, 500 + target);
+        // A short loop reading the ring at once, so that what the change does
+        // soon reaches the output.
+        for (Bank<T>* bank : {&a, &b}) {
+          bank->combs[target]->set_DelayInSamples(50);
+          bank->combs[target]->set_InputDelay(0, bank->write[target & 1]);
+        }
+        QVDSP::CombBankKeep<T> keep;
+        std::vector<QVDSP::CombLane<T>> lanes(kCount), scratch(kCount);
+        std::mt19937 gen(11);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        std::vector<T> outA[2], outB[2];
+        for (int block = 0; block < 48; ++block) {
+          const long n = block % 3 == 2 ? 7 : 32;
+          for (long j = 0; j < n; ++j) {
+            for (int side = 0; side < 2; ++side) {
+              const T x = static_cast<T>(noise(gen));
+              *a.write[side] = x;
+              *b.write[side] = x;
+              if (a.write[side] == a.ring[side].data()) {
+                a.write[side] += ringLength - 1;
+                b.write[side] += ringLength - 1;
+              } else {
+                --a.write[side];
+                --b.write[side];
+              }
+            }
+          }
+          if (block == 8) {
+            change.apply(*a.combs[target], a.write[target & 1]);
+            change.apply(*b.combs[target], b.write[target & 1]);
+          }
+          if (widthChanges) {
+            QVDSP::ForceVectorLevelForTesting(block < 24 ? VectorLevel::kAVX2 : VectorLevel::kSSE2);
+          }
+          for (int side = 0; side < 2; ++side) {
+            outA[side].assign(n, T(0.125));
+            outB[side].assign(n, T(0.125));
+          }
+          for (int k = 0; k < kCount; ++k) {
+            // From block 32 on the first two combs trade outputs.
+            const int side = (k < 2 && block >= 32) ? 1 - (k & 1) : (k & 1);
+            a.combs[k]->Do3BandComb(outA[side].data(), n);
+            lanes[k] = {b.combs[k].get(), outB[side].data()};
+          }
+          QVDSP::RunCombBank(lanes.data(), kCount, n, scratch.data(), &keep);
+          for (int side = 0; side < 2; ++side) ASSERT_EQ(outA[side], outB[side]) << "block " << block;
+        }
+        QVDSP::ClearVectorLevelForTesting();
+        for (int k = 0; k < kCount; ++k) {
+          EXPECT_EQ(a.combs[k]->LoadKernelState().state1, b.combs[k]->LoadKernelState().state1) << k;
+          if (!a.combs[k]->LoadKernelState().ring) continue;  // detached: no read position
+          EXPECT_EQ(a.combs[k]->LoadKernelState().ringRead - a.ring[k & 1].data(),
+                    b.combs[k]->LoadKernelState().ringRead - b.ring[k & 1].data())
+              << k;
+        }
+      }
     }
   }
 }

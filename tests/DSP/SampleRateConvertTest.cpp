@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -200,6 +201,67 @@ TYPED_TEST(ConvertTest, ResetBuffersRestoresTheLatency) {
   EXPECT_TRUE(conv->set_BlockSize(1000, 400));
   EXPECT_FALSE(conv->active);
   EXPECT_EQ(1010, conv->workLength);
+}
+
+// Two converters run as a pair give, to the bit, what each gives alone, on
+// the way in and on the way out, and also when the two do not stand alike
+// (then each runs on its own): a phase, a rate or the activity of one
+// differs.
+TYPED_TEST(ConvertTest, PairGivesWhatEachConverterGivesAlone) {
+  using T = TypeParam;
+  enum Unlike { kAlike, kPhase, kRate, kInactive };
+  const struct {
+    double host, engine;
+    Unlike unlike;
+  } cases[] = {{44100, 96000, kAlike}, {48000, 44100, kAlike}, {44100, 22050, kAlike}, {44100, 44100, kAlike},
+               {44100, 96000, kPhase}, {44100, 96000, kRate},  {44100, 96000, kInactive}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.host) + " and " + std::to_string(c.engine) + ", unlike " +
+                 std::to_string(c.unlike));
+    const long block = 300;
+    const long internal = static_cast<long>(block * 96000.0 / 22050.0) + 1;  // enough for every case
+    // [0]: run as a pair, [1]: one after the other; then the side.
+    std::unique_ptr<CSampleRateConvert<T>> in[2][2], out[2][2];
+    for (int way = 0; way < 2; ++way) {
+      for (int side = 0; side < 2; ++side) {
+        const double engine = side == 1 && c.unlike == kRate ? 48000 : c.engine;
+        in[way][side] = MakeConverter<T>(c.host, engine, block, internal);
+        out[way][side] = MakeConverter<T>(engine, c.host, internal, block);
+        if (side == 1 && c.unlike == kPhase) in[way][side]->phase = out[way][side]->phase = 2.25;
+        if (side == 1 && c.unlike == kInactive) in[way][side]->active = out[way][side]->active = false;
+      }
+    }
+    for (int b = 0; b < 12; ++b) {
+      const long n = 1 + (b * 97) % block;
+      std::vector<float> x[2];
+      for (int side = 0; side < 2; ++side) {
+        x[side].resize(n);
+        for (long i = 0; i < n; ++i) x[side][i] = static_cast<float>(std::sin(0.01 * (i + 37 * b) * (side + 1)));
+      }
+      std::vector<T> mid[2][2];
+      std::vector<float> y[2][2];
+      for (int way = 0; way < 2; ++way) {
+        for (int side = 0; side < 2; ++side) {
+          mid[way][side].assign(internal + 10, T(0));
+          y[way][side].assign(n, 0.5f);
+        }
+      }
+      const long mPair = CSampleRateConvert<T>::DoConvertInputPair(*in[0][0], x[0].data(), mid[0][0].data(),
+                                                                   *in[0][1], x[1].data(), mid[0][1].data(), n);
+      in[1][0]->DoConvertInput(x[0].data(), mid[1][0].data(), n);
+      const long mAlone = in[1][1]->DoConvertInput(x[1].data(), mid[1][1].data(), n);
+      ASSERT_EQ(mAlone, mPair) << "block " << b;
+      CSampleRateConvert<T>::DoConvertOutputPair(*out[0][0], mid[0][0].data(), y[0][0].data(), *out[0][1],
+                                                 mid[0][1].data(), y[0][1].data(), mPair, n);
+      out[1][0]->DoConvertOutput(mid[1][0].data(), y[1][0].data(), mAlone, n);
+      out[1][1]->DoConvertOutput(mid[1][1].data(), y[1][1].data(), mAlone, n);
+      for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(mid[1][side], mid[0][side]) << "block " << b << ", side " << side;
+        EXPECT_EQ(y[1][side], y[0][side]) << "block " << b << ", side " << side;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

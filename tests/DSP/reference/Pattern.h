@@ -125,6 +125,9 @@ class CPattern {
   double shortestTime = 0.0;
   double longestTime = 0.0;
   float scaleFactor = 0.0f;
+  // Cleared by the shared set-up when it places the taps; the plain block
+  // function keeps no tap order.
+  bool tapOrderSorted_ = false;
 };
 
 extern template class CPattern<float>;
