@@ -152,6 +152,16 @@ class HandOver : public ::testing::TestWithParam<bool> {
 // blocks, with `pause` between them (none: as fast as it can; a few
 // milliseconds: a host whose blocks come farther apart than a query's
 // first wait), and an editor queries the reflections now and then.
+//
+// While blocks come, no block passes through. Before the first block, and
+// when no block has started for the effect's pause limit (four block
+// intervals and 5 ms), audio counts as stopped and a query applies the values
+// itself under the engine region; a block that starts in that moment passes
+// through. Queries made before the first block meet it so on a loaded
+// machine, and the test's audio thread (no real-time priority) can be held
+// that long by the scheduler. A pass-through block within 100 ms of the start
+// or of such a gap is counted apart: it is the rule for stopped audio, not a
+// block lost while audio runs.
 void AutomateWhileAudioRuns(bool wants64, std::chrono::microseconds pause) {
   auto effect = MakeEffect(wants64);
   effect->setParameter(kDryLevel, 0.f);  // -oo: a pass-through block is the input unchanged
@@ -160,11 +170,16 @@ void AutomateWhileAudioRuns(bool wants64, std::chrono::microseconds pause) {
   std::vector<float> const noiseR = qvtest::NoiseSignal(kBlock * 64, 0.3f, 2);
   std::atomic<bool> stop{false};
   std::atomic<long> rounds{0};
-  long blocks = 0, passedThrough = 0, unwritten = 0;
+  long blocks = 0, unwritten = 0;
   std::size_t audioAllocations = 0;
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> starts(std::size_t(1) << 21);  // each block's start
+  std::vector<long> passedThrough;                              // the blocks that passed through
+  passedThrough.reserve(starts.size());
   std::thread audio([&] {
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
-    while (!stop.load() || blocks < 20) {
+    while ((!stop.load() || blocks < 20) && std::size_t(blocks) < starts.size()) {
+      starts[std::size_t(blocks)] = Clock::now();
       long const at = (blocks % 64) * kBlock;
       std::copy(noiseL.begin() + at, noiseL.begin() + at + kBlock, inL.begin());
       std::copy(noiseR.begin() + at, noiseR.begin() + at + kBlock, inR.begin());
@@ -180,8 +195,8 @@ void AutomateWhileAudioRuns(bool wants64, std::chrono::microseconds pause) {
         effect->processReplacing(in, out, kBlock);
         audioAllocations += counter.count();
       }
+      if (outL == inL && outR == inR) passedThrough.push_back(blocks);
       ++blocks;
-      passedThrough += outL == inL && outR == inR;
       for (int i = 0; i < kBlock; ++i) unwritten += std::isnan(outL[i]) || std::isnan(outR[i]);
       if (pause.count() > 0)
         std::this_thread::sleep_for(pause);
@@ -215,7 +230,17 @@ void AutomateWhileAudioRuns(bool wants64, std::chrono::microseconds pause) {
 
   EXPECT_GT(rounds.load(), 20);
   EXPECT_GE(blocks, 20);
-  EXPECT_EQ(0, passedThrough) << "of " << blocks << " blocks";
+  auto const pauseLimit = 4 * pause + std::chrono::milliseconds(5);
+  long lost = 0, afterStoppedAudio = 0;
+  for (long const block : passedThrough) {
+    // Before the first block, audio had not run for any time at all.
+    bool stopped = false;
+    for (long j = block; !stopped && starts[block] - starts[j] <= std::chrono::milliseconds(100); --j)
+      stopped = j == 0 || starts[j] - starts[j - 1] > pauseLimit;
+    ++(stopped ? afterStoppedAudio : lost);
+  }
+  EXPECT_EQ(0, lost) << "of " << blocks << " blocks (and " << afterStoppedAudio
+                     << " more after audio started or was held longer than the pause limit)";
   EXPECT_EQ(0, unwritten);
   EXPECT_EQ(0u, audioAllocations);
 
