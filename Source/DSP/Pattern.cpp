@@ -55,14 +55,8 @@ void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
 
 namespace {
 
-// One tap of a run: the ring frame it writes next, its source and its gains
-// into the frame's left and right element.
 template <typename T>
-struct TapRun {
-  long index;  // element index of the frame's left element
-  const T* source;
-  T toLeft, toRight;
-};
+using TapRun = PatternTapRun<T>;
 
 // W elements of T holding W / 2 frames: each of e[0] .. e[W/2 - 1] twice.
 template <typename T, int W>
@@ -177,26 +171,22 @@ template <typename T>
 void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   runDiffusion(inL, inR, n);
 
-  // Rows below a third read stage 1, up to two thirds stage 2, the rest stage
-  // 3; with fewer than three rows every row reads stage 2.
-  const T* srcL[kRows];
-  const T* srcR[kRows];
-  for (int j = 0; j < rowCount; ++j) {
-    const int stage = (third == 0) ? 1 : (j < third ? 0 : (j < twoThirds ? 1 : 2));
-    srcL[j] = diffusion[2 * stage].get();
-    srcR[j] = diffusion[2 * stage + 1].get();
-  }
-
-  // Work on local copies (they cannot alias the ring), in runs during which
-  // no tap and not the read position reaches the end of the active part.
-  // Taps in row order: each row's left tap, then its right tap.
+  // Work on the kept copies (they cannot alias the ring), in runs during
+  // which no tap and not the read position reaches the end of the active
+  // part. Taps in row order: each row's left tap, then its right tap.
   const long end = activeEnd_;
   const int rows = rowCount;
   const int count = 2 * rows;
-  TapRun<T> taps[2 * kRows];
-  for (int j = 0; j < rows; ++j) {
-    taps[2 * j] = {leftTap[j] - ring, srcL[j], gainLL[j], gainLR[j]};
-    taps[2 * j + 1] = {rightTap[j] - ring, srcR[j], gainRL[j], gainRR[j]};
+  TapRun<T>* const taps = tapRuns_;
+  if (!tapRunsKept_) {
+    // Rows below a third read stage 1, up to two thirds stage 2, the rest
+    // stage 3; with fewer than three rows every row reads stage 2.
+    for (int j = 0; j < rows; ++j) {
+      const int stage = (third == 0) ? 1 : (j < third ? 0 : (j < twoThirds ? 1 : 2));
+      taps[2 * j] = {leftTap[j] - ring, diffusion[2 * stage].get(), gainLL[j], gainLR[j]};
+      taps[2 * j + 1] = {rightTap[j] - ring, diffusion[2 * stage + 1].get(), gainRL[j], gainRR[j]};
+    }
+    tapRunsKept_ = true;
   }
   long pos = position - ring;
   const double direct = directGain;

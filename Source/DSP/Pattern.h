@@ -9,6 +9,15 @@
 #include "Allpass.h"
 #include "ReflectionStruct.h"
 
+// One tap as the block function runs it: the ring frame it writes next, its
+// source and its gains into the frame's left and right element.
+template <typename T>
+struct PatternTapRun {
+  long index;  // element index of the frame's left element
+  const T* source;
+  T toLeft, toRight;
+};
+
 template <typename T>
 class CPattern {
  public:
@@ -131,6 +140,12 @@ class CPattern {
   // Whether tapOrder_ is the order of the taps as they stand: taps placed
   // anew or a tap that wrapped clear it.
   bool tapOrderSorted_ = false;
+  // The taps as the block function runs them, in row order (each row's left
+  // tap, then its right tap), as they stood after the last run. Valid while
+  // tapRunsKept_: whatever moves a tap or changes its gains or its source
+  // (CalcParams, new or deleted diffusion buffers) clears it.
+  PatternTapRun<T> tapRuns_[2 * kRows] = {};
+  bool tapRunsKept_ = false;
 };
 
 extern template class CPattern<float>;

@@ -122,6 +122,7 @@ bool CPattern<T>::set_BlockSize(long n) {
     diffusion[i] = std::move(fresh[i]);
   }
   blockSize = n;
+  tapRunsKept_ = false;
   return true;
 }
 
@@ -140,6 +141,7 @@ void CPattern<T>::DeleteBuffers() {
   for (auto& b : diffusion) {
     b.reset();
   }
+  tapRunsKept_ = false;
 }
 
 template <typename T>
@@ -157,6 +159,7 @@ void CPattern<T>::suspend() {
 
 template <typename T>
 void CPattern<T>::CalcParams(int part) {
+  tapRunsKept_ = false;
   switch (part) {
     case 0:
       placeTaps();

@@ -433,6 +433,78 @@ TYPED_TEST(FastPathExact, PatternMatchesThePlainPattern) {
   });
 }
 
+// What the block function keeps of its taps from one block to the next must
+// follow every change that moves a tap, changes its gains or its source. Each
+// change arrives between two blocks, in the middle of sound still on its way.
+TYPED_TEST(FastPathExact, PatternFollowsChangesBetweenBlocks) {
+  using T = TypeParam;
+  struct Change {
+    const char* name;
+    void (*apply)(CPattern<T>&);
+    void (*applyPlain)(qvref::CPattern<T>&);
+  };
+#define QV_CHANGE(name, body) \
+  Change { name, [](CPattern<T>& p) { body; }, [](qvref::CPattern<T>& p) { body; } }
+  const Change changes[] = {
+      QV_CHANGE("room size", p.set_RoomSize(0.15)),
+      QV_CHANGE("pattern", p.set_ReflectionPattern(7)),
+      QV_CHANGE("pattern with fewer rows", p.set_ReflectionPattern(12)),
+      QV_CHANGE("sample rate", p.set_SampleRate(96000.0)),
+      QV_CHANGE("decay", (p.decayFactor = 0.9, p.CalcParams(1), p.CalcParams(3))),
+      QV_CHANGE("spread", (p.spreadFactor = 0.8, p.CalcParams(1), p.CalcParams(3))),
+      QV_CHANGE("pan width", (p.panWidth = 0.2, p.CalcParams(2), p.CalcParams(3))),
+      QV_CHANGE("new diffusion buffers", p.set_BlockSize(40)),
+      QV_CHANGE("buffers deleted and made again", (p.DeleteBuffers(), p.set_BlockSize(64))),
+      QV_CHANGE("density", p.set_Density(0.3)),
+      QV_CHANGE("suspend", p.suspend()),
+  };
+#undef QV_CHANGE
+  ForEachLevel([&](VectorLevel) {
+    for (const Change& change : changes) {
+      for (long block : {7L, 32L}) {
+        SCOPED_TRACE(std::string(change.name) + ", block " + std::to_string(block));
+        auto fast = std::make_unique<CPattern<T>>();
+        auto plain = std::make_unique<qvref::CPattern<T>>();
+        auto setUp = [](auto& p) {
+          p.set_SampleRate(44100.0);
+          p.set_ReflectionPattern(3);
+          p.set_RoomSize(0.7);
+          p.set_Density(0.9);
+          p.decayFactor = 0.4;
+          p.spreadFactor = 0.3;
+          p.CalcParams(1);
+          p.panWidth = 1.5;
+          p.CalcParams(2);
+          p.CalcParams(3);
+          p.directGain = 0.25;
+          p.set_BlockSize(64);
+        };
+        setUp(*fast);
+        setUp(*plain);
+        std::mt19937 gen(static_cast<unsigned>(block));
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        const long total = 12000;
+        for (long done = 0; done < total; done += block) {
+          if (done == 20 * block) {
+            change.apply(*fast);
+            change.applyPlain(*plain);
+          }
+          std::vector<T> inL(block), inR(block), fastL(block), fastR(block), plainL(block), plainR(block);
+          for (long i = 0; i < block; ++i) {
+            inL[i] = done < 40 * block ? static_cast<T>(noise(gen)) : T(0);
+            inR[i] = done < 40 * block ? static_cast<T>(noise(gen)) : T(0);
+          }
+          fast->DoPattern(inL.data(), inR.data(), fastL.data(), fastR.data(), block);
+          plain->DoPattern(inL.data(), inR.data(), plainL.data(), plainR.data(), block);
+          ExpectSameBits(fastL, plainL, "left");
+          ExpectSameBits(fastR, plainR, "right");
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  });
+}
+
 // ---------------------------------------------------------------------------
 // The whole engine
 

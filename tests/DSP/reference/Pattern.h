@@ -128,6 +128,9 @@ class CPattern {
   // Cleared by the shared set-up when it places the taps; the plain block
   // function keeps no tap order.
   bool tapOrderSorted_ = false;
+  // Cleared by the shared set-up whenever a tap may move or change; the
+  // plain block function keeps no taps of its own.
+  bool tapRunsKept_ = false;
 };
 
 extern template class CPattern<float>;
