@@ -69,13 +69,8 @@ QV_ALWAYS_INLINE void Transpose(VecT<T, W>* r) {
   }
 }
 
-// Where a comb stands in its loop buffer and its ring.
 template <typename T>
-struct Cursor {
-  T* pos;
-  long left;
-  T* rd;
-};
+using Cursor = CombCursor<T>;
 
 // A comb's kernel state (CComb::KernelState).
 template <typename T>
@@ -223,17 +218,16 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   static_assert(L <= CombGroupKeep<T>::kLanes, "a group fits what the bank keeps");
   alignas(64) T S[L][kChunk];
   const Kernel<T>* kernel[L];
-  Cursor<T> at[L];
   Pieces<T> pieces[L];
   CombGroupKeep<T> local;
   CombGroupKeep<T>& k = keep ? *keep : local;
-  for (int g = count; g < L; ++g) std::fill(S[g], S[g] + kChunk, T(0));  // idle lanes run on silence
+  Cursor<T>* const at = k.at;  // a kept group's cursors go on where they stand
+  // Idle lanes run on silence; a chunk reads no further than n.
+  for (int g = count; g < L; ++g) std::fill(S[g], S[g] + std::min(n, kChunk), T(0));
   long shortest;
-  if (keep && (unchanged ? k.count == count : Kept(k, lanes, count))) {
-    for (int g = 0; g < count; ++g) {
-      kernel[g] = &lanes[g].comb->LoadKernelState();
-      at[g] = {k.pos[g], k.left[g], k.rd[g]};
-    }
+  const bool kept = keep && (unchanged ? k.count == count : Kept(k, lanes, count));
+  if (kept) {
+    for (int g = 0; g < count; ++g) kernel[g] = &lanes[g].comb->LoadKernelState();
     shortest = k.shortest;
   } else {
     // Coefficients and states lane by lane (idle lanes zero), then as
@@ -331,13 +325,14 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   }
   for (int g = 0; g < count; ++g) {
     Kernel<T> c{};  // only the moving part is stored
-    c.position = k.pos[g] = at[g].pos;
-    c.remaining = k.left[g] = at[g].left;
-    c.ringRead = k.rd[g] = at[g].rd;
+    c.position = at[g].pos;
+    c.remaining = at[g].left;
+    c.ringRead = at[g].rd;
     c.state1 = k.s1[g];
     c.state2 = k.s2[g];
     lanes[g].comb->StoreFlushedKernelState(c);
-    k.revision[g] = lanes[g].comb->get_Revision();
+    // Storing the kernel state leaves the revision as it was.
+    if (!kept) k.revision[g] = lanes[g].comb->get_Revision();
   }
   k.count = count;
 }

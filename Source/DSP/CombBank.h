@@ -27,6 +27,14 @@ struct CombLane {
   T* out;
 };
 
+// Where a comb stands in its loop buffer and its ring.
+template <typename T>
+struct CombCursor {
+  T* pos;
+  long left;  // samples until pos returns to the loop buffer start
+  T* rd;
+};
+
 // What the bank keeps of one group of combs from one block to the next: the
 // coefficients and damping states in lane order, as the group's vectors load
 // them, the cursors, and which combs at which revision they belong to. Used
@@ -39,9 +47,7 @@ struct CombGroupKeep {
   CComb<T>* comb[kLanes];
   T* out[kLanes];
   unsigned revision[kLanes];
-  T* pos[kLanes];
-  long left[kLanes];
-  T* rd[kLanes];
+  CombCursor<T> at[kLanes];  // moved on in place by the group's blocks
   long shortest;
   int count = 0;  // 0: nothing kept
 };
