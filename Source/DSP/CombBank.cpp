@@ -217,17 +217,17 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   constexpr int L = P * W;
   static_assert(L <= CombGroupKeep<T>::kLanes, "a group fits what the bank keeps");
   alignas(64) T S[L][kChunk];
-  const Kernel<T>* kernel[L];
   Pieces<T> pieces[L];
   CombGroupKeep<T> local;
   CombGroupKeep<T>& k = keep ? *keep : local;
-  Cursor<T>* const at = k.at;  // a kept group's cursors go on where they stand
+  // A kept group's kernels and cursors are used where they are kept.
+  const Kernel<T>** const kernel = k.kernel;
+  Cursor<T>* const at = k.at;
   // Idle lanes run on silence; a chunk reads no further than n.
   for (int g = count; g < L; ++g) std::fill(S[g], S[g] + std::min(n, kChunk), T(0));
   long shortest;
   const bool kept = keep && (unchanged ? k.count == count : Kept(k, lanes, count));
   if (kept) {
-    for (int g = 0; g < count; ++g) kernel[g] = &lanes[g].comb->LoadKernelState();
     shortest = k.shortest;
   } else {
     // Coefficients and states lane by lane (idle lanes zero), then as
@@ -267,11 +267,20 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     s2[p] = LoadU<V>(k.s2 + p * W);
   }
 
+  // Where the recursion stores each lane's new loop values: straight into
+  // the loop buffer when the chunk's stretch of it is one piece, else the
+  // scratch, which StoreLoop then copies out (idle lanes: the scratch).
+  T* dst[L];
+  for (int g = count; g < L; ++g) dst[g] = S[g];
   for (long i = 0; i < n;) {
     const long len = std::min(n - i, shortest);
+    bool split = false;
     for (int g = 0; g < count; ++g) {
       const Kernel<T>& c = *kernel[g];
       LoopInputs<T, W>(c, at[g], c.inputGain, lanes[g].out + i, S[g], len, pieces[g]);
+      const bool whole = pieces[g].count == 1;
+      dst[g] = whole ? pieces[g].pos[0] : S[g];
+      split |= !whole;
     }
     // The damping recursion, one comb per lane.
     long t = 0;
@@ -297,7 +306,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
       for (int p = 0; p < P; ++p) {
         Transpose<T, W>(r[p]);
 #pragma GCC unroll 8
-        for (int e = 0; e < W; ++e) StoreU(&S[p * W + e][t], r[p][e]);
+        for (int e = 0; e < W; ++e) StoreU(dst[p * W + e] + t, r[p][e]);
       }
     }
     for (; t < len; ++t) {
@@ -311,10 +320,13 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
         s2[p] = s1[p];
         s1[p] = v;
 #pragma GCC unroll 8
-        for (int e = 0; e < W; ++e) S[p * W + e][t] = w[e];
+        for (int e = 0; e < W; ++e) dst[p * W + e][t] = w[e];
       }
     }
-    for (int g = 0; g < count; ++g) StoreLoop<T, W>(pieces[g], S[g]);
+    if (split) {
+      for (int g = 0; g < count; ++g)
+        if (pieces[g].count != 1) StoreLoop<T, W>(pieces[g], S[g]);
+    }
     i += len;
   }
 

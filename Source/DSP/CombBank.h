@@ -45,6 +45,7 @@ struct CombGroupKeep {
   static constexpr int kLanes = 16;  // the widest group: two vectors of 8 floats
   alignas(64) T k0[kLanes], k1[kLanes], k2[kLanes], e1[kLanes], e2[kLanes], s1[kLanes], s2[kLanes];
   CComb<T>* comb[kLanes];
+  const typename CComb<T>::KernelState* kernel[kLanes];
   T* out[kLanes];
   unsigned revision[kLanes];
   CombCursor<T> at[kLanes];  // moved on in place by the group's blocks
