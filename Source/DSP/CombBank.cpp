@@ -80,14 +80,6 @@ using Kernel = typename CComb<T>::KernelState;
 // loop buffer or of the ring, calling piece(offset, pos, rd, count).
 template <typename T, typename Piece>
 QV_ALWAYS_INLINE void Walk(const Kernel<T>& c, Cursor<T>& at, long len, Piece&& piece) {
-  // Mostly the chunk lies before both wraps.
-  if (at.left > len && at.rd - c.ring >= len) {
-    piece(0L, at.pos, at.rd, len);
-    at.pos += len;
-    at.left -= len;
-    at.rd -= len;
-    return;
-  }
   long j = 0;
   while (j < len) {
     if (at.left <= 0) {
@@ -121,39 +113,45 @@ struct Pieces {
   int count;
 };
 
-// One comb over one chunk: adds the loop output y to out and writes the loop
-// input x * gain + y (formed in double) to u, along time; moves the comb's
-// cursor on and notes the stretches of the loop buffer for StoreLoop.
+// One stretch of one comb in which neither its loop buffer nor its ring
+// wraps: adds the loop output y (from pos) to o and writes the loop input
+// x * gain + y (x read down the ring from rd; formed in double) to u.
+template <typename T, int W>
+QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T* u, long run) {
+  using V = VecT<T, W>;
+  using VD = typename Vec<double, W>::type;
+  long s = 0;
+  for (; s + W <= run; s += W) {
+    const V y = LoadU<V>(pos + s);
+    StoreU(o + s, LoadU<V>(o + s) + y);
+    const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
+    if constexpr (sizeof(T) == sizeof(double)) {
+      StoreU(u + s, x * gain + y);
+    } else {
+      const VD sum = __builtin_convertvector(x, VD) * gain + __builtin_convertvector(y, VD);
+      StoreU(u + s, __builtin_convertvector(sum, V));
+    }
+  }
+  for (; s < run; ++s) {
+    const T y = pos[s];
+    o[s] += y;
+    u[s] = static_cast<T>(static_cast<double>(rd[-s]) * gain + static_cast<double>(y));
+  }
+}
+
+// One comb over one chunk that wraps its loop buffer or its ring: LoopPiece
+// for each stretch between the wraps; moves the comb's cursor on and notes
+// the stretches of the loop buffer for StoreLoop.
 template <typename T, int W>
 QV_ALWAYS_INLINE void LoopInputs(const Kernel<T>& c, Cursor<T>& at, double gain, T* out, T* u, long len,
                                  Pieces<T>& pieces) {
-  using V = VecT<T, W>;
-  using VD = typename Vec<double, W>::type;
   pieces.count = 0;
   Walk(c, at, len, [&](long j, T* pos, T* rd, long run) QV_ALWAYS_INLINE_LAMBDA {
     const int p = pieces.count++;
     pieces.pos[p] = pos;
     pieces.offset[p] = j;
     pieces.run[p] = run;
-    T* const o = out + j;
-    T* const uj = u + j;
-    long s = 0;
-    for (; s + W <= run; s += W) {
-      const V y = LoadU<V>(pos + s);
-      StoreU(o + s, LoadU<V>(o + s) + y);
-      const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
-      if constexpr (sizeof(T) == sizeof(double)) {
-        StoreU(uj + s, x * gain + y);
-      } else {
-        const VD sum = __builtin_convertvector(x, VD) * gain + __builtin_convertvector(y, VD);
-        StoreU(uj + s, __builtin_convertvector(sum, V));
-      }
-    }
-    for (; s < run; ++s) {
-      const T y = pos[s];
-      o[s] += y;
-      uj[s] = static_cast<T>(static_cast<double>(rd[-s]) * gain + static_cast<double>(y));
-    }
+    LoopPiece<T, W>(pos, rd, gain, out + j, u + j, run);
   });
 }
 
@@ -274,13 +272,23 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   for (int g = count; g < L; ++g) dst[g] = S[g];
   for (long i = 0; i < n;) {
     const long len = std::min(n - i, shortest);
-    bool split = false;
+    // Mostly a chunk lies before both wraps of a comb: its new loop values
+    // then go straight where the old ones were read.
+    unsigned split = 0;  // the lanes whose chunk wraps
     for (int g = 0; g < count; ++g) {
       const Kernel<T>& c = *kernel[g];
-      LoopInputs<T, W>(c, at[g], c.inputGain, lanes[g].out + i, S[g], len, pieces[g]);
-      const bool whole = pieces[g].count == 1;
-      dst[g] = whole ? pieces[g].pos[0] : S[g];
-      split |= !whole;
+      Cursor<T>& a = at[g];
+      if (a.left > len && a.rd - c.ring >= len) {
+        LoopPiece<T, W>(a.pos, a.rd, c.inputGain, lanes[g].out + i, S[g], len);
+        dst[g] = a.pos;
+        a.pos += len;
+        a.left -= len;
+        a.rd -= len;
+      } else {
+        LoopInputs<T, W>(c, a, c.inputGain, lanes[g].out + i, S[g], len, pieces[g]);
+        dst[g] = S[g];
+        split |= 1u << g;
+      }
     }
     // The damping recursion, one comb per lane.
     long t = 0;
@@ -323,9 +331,8 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
         for (int e = 0; e < W; ++e) dst[p * W + e][t] = w[e];
       }
     }
-    if (split) {
-      for (int g = 0; g < count; ++g)
-        if (pieces[g].count != 1) StoreLoop<T, W>(pieces[g], S[g]);
+    for (int g = 0; split; ++g, split >>= 1) {
+      if (split & 1u) StoreLoop<T, W>(pieces[g], S[g]);
     }
     i += len;
   }
