@@ -27,22 +27,11 @@ QV_ALWAYS_INLINE void AllpassRun(const T* x, T* y, T* pos, T g, long run) {
   }
 }
 
-template <typename T>
-void AllpassRunSSE2(const T* x, T* y, T* pos, T g, long run) {
-  AllpassRun<T, 16 / sizeof(T)>(x, y, pos, g, run);
-}
-
-template <typename T>
-QV_TARGET_AVX2 void AllpassRunAVX2(const T* x, T* y, T* pos, T g, long run) {
-  AllpassRun<T, 32 / sizeof(T)>(x, y, pos, g, run);
-}
-
-}  // namespace
-
-template <typename T>
-void CAllpass<T>::DoAllpassReplace(T* in, T* out, long n) {
-  const T g = static_cast<T>(coefficient);
-  const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
+// One allpass over n samples from its cursor (position, remaining) on,
+// moving the cursor on; out may be in.
+template <typename T, int W>
+QV_ALWAYS_INLINE void AllpassBlock(const T* in, T* out, T* buffer, int delay, T g, T*& position, long& remaining,
+                                   long n) {
   T* pos = position;
   long left = remaining;
   long i = 0;
@@ -54,11 +43,7 @@ void CAllpass<T>::DoAllpassReplace(T* in, T* out, long n) {
     // Within one run each element is read and rewritten once, so the samples
     // of the run do not depend on each other.
     const long run = std::min(left, n - i);
-    if (wide) {
-      AllpassRunAVX2(in + i, out + i, pos, g, run);
-    } else {
-      AllpassRunSSE2(in + i, out + i, pos, g, run);
-    }
+    AllpassRun<T, W>(in + i, out + i, pos, g, run);
     pos += run;
     left -= run;
     i += run;
@@ -69,7 +54,58 @@ void CAllpass<T>::DoAllpassReplace(T* in, T* out, long n) {
   }
   position = pos;
   remaining = left;
+}
+
+template <typename T, int W>
+QV_ALWAYS_INLINE void AllpassChain(CAllpass<T>* const* first, int count, int stride, T* io, long n) {
+  for (int k = 0; k < count; ++k) {
+    CAllpass<T>& a = *first[static_cast<long>(k) * stride];
+    AllpassBlock<T, W>(io, io, a.buffer, a.delay, static_cast<T>(a.coefficient), a.position, a.remaining, n);
+    a.cleared = false;
+  }
+}
+
+template <typename T>
+void AllpassBlockSSE2(const T* in, T* out, T* buffer, int delay, T g, T*& position, long& remaining, long n) {
+  AllpassBlock<T, 16 / sizeof(T)>(in, out, buffer, delay, g, position, remaining, n);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void AllpassBlockAVX2(const T* in, T* out, T* buffer, int delay, T g, T*& position, long& remaining,
+                                     long n) {
+  AllpassBlock<T, 32 / sizeof(T)>(in, out, buffer, delay, g, position, remaining, n);
+}
+
+template <typename T>
+void AllpassChainSSE2(CAllpass<T>* const* first, int count, int stride, T* io, long n) {
+  AllpassChain<T, 16 / sizeof(T)>(first, count, stride, io, n);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void AllpassChainAVX2(CAllpass<T>* const* first, int count, int stride, T* io, long n) {
+  AllpassChain<T, 32 / sizeof(T)>(first, count, stride, io, n);
+}
+
+}  // namespace
+
+template <typename T>
+void CAllpass<T>::DoAllpassReplace(T* in, T* out, long n) {
+  const T g = static_cast<T>(coefficient);
+  if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {
+    AllpassBlockAVX2(in, out, buffer, delay, g, position, remaining, n);
+  } else {
+    AllpassBlockSSE2(in, out, buffer, delay, g, position, remaining, n);
+  }
   cleared = false;
+}
+
+template <typename T>
+void CAllpass<T>::DoAllpassChain(CAllpass* const* first, int count, int stride, T* io, long n) {
+  if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {
+    AllpassChainAVX2(first, count, stride, io, n);
+  } else {
+    AllpassChainSSE2(first, count, stride, io, n);
+  }
 }
 
 template class CAllpass<float>;

@@ -19,6 +19,10 @@ class CAllpass {
   void set_DelayInSamples(unsigned int samples);
   // (-g + z^-D) / (1 - g z^-D), g = coefficient, D = delay; out may be in.
   void DoAllpassReplace(T* in, T* out, long n);
+  // Runs io[0..n-1] in place through count allpasses, first[0],
+  // first[stride], first[2 stride], ..., in that order: the same as calling
+  // DoAllpassReplace(io, io, n) on each, with the set-up of one call.
+  static void DoAllpassChain(CAllpass* const* first, int count, int stride, T* io, long n);
 
   // Working members; owners write `coefficient` directly and clear the
   // allpass by zeroing `buffer` and setting `cleared`.

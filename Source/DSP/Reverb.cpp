@@ -563,10 +563,9 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     ringWrite[1] = wr;
   }
 
-  for (int k = 0; k < allpassPairs; ++k) {
-    allpass[2 * k]->DoAllpassReplace(wet0, wet0, m);
-    allpass[2 * k + 1]->DoAllpassReplace(wet1, wet1, m);
-  }
+  // The even allpasses on the left, the odd ones on the right.
+  CAllpass<T>::DoAllpassChain(allpass, allpassPairs, 2, wet0, m);
+  CAllpass<T>::DoAllpassChain(allpass + 1, allpassPairs, 2, wet1, m);
   {
     const double lo = lateOut, el = earlyLevel, wg = wetGain;
     if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -250,6 +251,66 @@ TYPED_TEST(FastPathExact, AllpassAndDelayMatchThePlainUnits) {
           if (::testing::Test::HasFatalFailure()) return;
         }
       }
+    }
+  });
+}
+
+// A chain takes every other allpass of a list (as the engine's left and right
+// chains do) and equals the plain allpasses one after the other, with delays
+// and coefficients changed between blocks.
+TYPED_TEST(FastPathExact, AllpassChainMatchesThePlainAllpassesInTurn) {
+  using T = TypeParam;
+  constexpr int kChain = 4, kStride = 2;
+  struct Fast {
+    std::unique_ptr<CAllpass<T>> units[kChain * kStride];
+    CAllpass<T>* list[kChain * kStride];
+  };
+  struct Plain {
+    std::unique_ptr<qvref::CAllpass<T>> units[kChain];
+  };
+  ForEachLevel([](VectorLevel) {
+    for (long block : kBlockSizes) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      std::mt19937 gen(static_cast<unsigned>(block));
+      Fast fast;
+      Plain plain;
+      for (int k = 0; k < kChain * kStride; ++k) {
+        fast.units[k] = std::make_unique<CAllpass<T>>();
+        fast.list[k] = fast.units[k].get();
+      }
+      for (auto& u : plain.units) u = std::make_unique<qvref::CAllpass<T>>();
+      auto retune = [&](std::mt19937& r) {
+        for (int k = 0; k < kChain; ++k) {
+          // Short delays wrap inside a block, long ones across blocks.
+          const unsigned d = std::uniform_int_distribution<unsigned>(10, k % 2 ? 2200 : 40)(r);
+          const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(r);
+          fast.units[k * kStride]->set_DelayInSamples(d);
+          plain.units[k]->set_DelayInSamples(d);
+          fast.units[k * kStride]->coefficient = plain.units[k]->coefficient = g;
+        }
+      };
+      retune(gen);
+      CompareUnits<T>(
+          fast, plain, block, gen,
+          [](auto& u, T* in, T* out, long n) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(u)>, Fast>) {
+              std::copy(in, in + n, out);
+              CAllpass<T>::DoAllpassChain(u.list, kChain, kStride, out, n);
+            } else {
+              for (auto& a : u.units) {
+                a->DoAllpassReplace(in, out, n);
+                in = out;
+              }
+            }
+          },
+          retune);
+      for (int k = 0; k < kChain * kStride; ++k) {
+        // The allpasses between the chain's stay as they were.
+        if (k % kStride) {
+          EXPECT_TRUE(fast.units[k]->cleared) << "allpass " << k;
+        }
+      }
+      if (::testing::Test::HasFatalFailure()) return;
     }
   });
 }
