@@ -105,6 +105,17 @@ class CComb {
     cleared = false;
   }
 
+  // The moving part alone, from a caller that keeps it in a form of its own
+  // (states flushed already, as for StoreFlushedKernelState).
+  void StoreMovingState(T* position, long remaining, T* ringRead, T state1, T state2) {
+    kernel.position = position;
+    kernel.remaining = remaining;
+    kernel.ringRead = ringRead;
+    kernel.state1 = state1;
+    kernel.state2 = state2;
+    cleared = false;
+  }
+
   // Read access to the working values.
   int get_Delay() const { return kernel.delay; }
   int get_Capacity() const { return capacity; }

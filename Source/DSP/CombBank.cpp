@@ -342,16 +342,11 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     StoreU(k.s1 + p * W, FlushTinyLanes(s1[p]));
     StoreU(k.s2 + p * W, FlushTinyLanes(s2[p]));
   }
-  for (int g = 0; g < count; ++g) {
-    Kernel<T> c{};  // only the moving part is stored
-    c.position = at[g].pos;
-    c.remaining = at[g].left;
-    c.ringRead = at[g].rd;
-    c.state1 = k.s1[g];
-    c.state2 = k.s2[g];
-    lanes[g].comb->StoreFlushedKernelState(c);
-    // Storing the kernel state leaves the revision as it was.
-    if (!kept) k.revision[g] = lanes[g].comb->get_Revision();
+  for (int g = 0; g < count; ++g)
+    lanes[g].comb->StoreMovingState(at[g].pos, at[g].left, at[g].rd, k.s1[g], k.s2[g]);
+  // Storing the moving part leaves a comb's revision as it was.
+  if (!kept) {
+    for (int g = 0; g < count; ++g) k.revision[g] = lanes[g].comb->get_Revision();
   }
   k.count = count;
 }
