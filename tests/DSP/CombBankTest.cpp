@@ -42,6 +42,22 @@ Bank<T> MakeBank(int count, long ringLength, unsigned seed) {
   return b;
 }
 
+// Writes x into a side's ring of both banks at their write positions, which
+// then move down one element (from the first to the last).
+template <typename T>
+void FeedBoth(Bank<T>& a, Bank<T>& b, int side, T x) {
+  const long ringLength = static_cast<long>(a.ring[side].size());
+  *a.write[side] = x;
+  *b.write[side] = x;
+  if (a.write[side] == a.ring[side].data()) {
+    a.write[side] += ringLength - 1;
+    b.write[side] += ringLength - 1;
+  } else {
+    --a.write[side];
+    --b.write[side];
+  }
+}
+
 template <typename T>
 class CombBankExact : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
@@ -64,18 +80,8 @@ TYPED_TEST(CombBankExact, MatchesTheCombsOneAfterTheOther) {
       const long n = 1 + (block * 379) % 1200;  // odd sizes, across every wrap
       // Feed both rings the same signal, moving the write positions down.
       for (long j = 0; j < n; ++j, ++written) {
-        for (int side = 0; side < 2; ++side) {
-          const T x = written < 20000 ? static_cast<T>(noise(gen)) : T(0);
-          *a.write[side] = x;
-          *b.write[side] = x;
-          if (a.write[side] == a.ring[side].data()) {
-            a.write[side] += ringLength - 1;
-            b.write[side] += ringLength - 1;
-          } else {
-            --a.write[side];
-            --b.write[side];
-          }
-        }
+        for (int side = 0; side < 2; ++side)
+          FeedBoth(a, b, side, written < 20000 ? static_cast<T>(noise(gen)) : T(0));
       }
       for (int side = 0; side < 2; ++side) {
         outA[side].assign(n, T(0.125));
@@ -153,18 +159,7 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
         for (int block = 0; block < 48; ++block) {
           const long n = block % 3 == 2 ? 7 : 32;
           for (long j = 0; j < n; ++j) {
-            for (int side = 0; side < 2; ++side) {
-              const T x = static_cast<T>(noise(gen));
-              *a.write[side] = x;
-              *b.write[side] = x;
-              if (a.write[side] == a.ring[side].data()) {
-                a.write[side] += ringLength - 1;
-                b.write[side] += ringLength - 1;
-              } else {
-                --a.write[side];
-                --b.write[side];
-              }
-            }
+            for (int side = 0; side < 2; ++side) FeedBoth(a, b, side, static_cast<T>(noise(gen)));
           }
           if (block == 8) {
             change.apply(*a.combs[target], a.write[target & 1]);
