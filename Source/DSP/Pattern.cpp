@@ -228,26 +228,38 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
       RunTapsSSE2(ring, pos, taps, order, count, i, inL, inR, outL, outR, direct, run);
     }
     i += run;
-    const auto advance = [&](long& index) {
-      index += 2 * run;
-      if (index == end) {
-        index = 0;
-        return true;
-      }
-      return false;
-    };
-    advance(pos);
-    for (int k = 0; k < count; ++k) {
-      if (advance(taps[k].index)) sorted = false;
+    pos += 2 * run;
+    if (pos == end) pos = 0;
+    for (int k = 0; k < count; ++k) taps[k].index += 2 * run;
+    // Only the taps at the farthest index (the first ones in the order) can
+    // have reached the end.
+    for (int k = 0; k < count && taps[order[k]].index == end; ++k) {
+      taps[order[k]].index = 0;
+      sorted = false;
     }
   }
 
   tapOrderSorted_ = sorted;
   position = ring + pos;
-  for (int j = 0; j < rows; ++j) {
-    leftTap[j] = ring + taps[2 * j].index;
-    rightTap[j] = ring + taps[2 * j + 1].index;
+  // leftTap and rightTap are brought up to date from the kept runs only when
+  // the runs are dropped (forgetTapRuns) or a tap is asked for.
+}
+
+template <typename T>
+void CPattern<T>::forgetTapRuns() {
+  if (tapRunsKept_) {
+    for (int j = 0; j < rowCount; ++j) {
+      leftTap[j] = ring + tapRuns_[2 * j].index;
+      rightTap[j] = ring + tapRuns_[2 * j + 1].index;
+    }
+    tapRunsKept_ = false;
   }
+}
+
+template <typename T>
+const T* CPattern<T>::tapAt(int k, int side) const {
+  if (tapRunsKept_ && k < rowCount) return ring + tapRuns_[2 * k + side].index;
+  return side == 0 ? leftTap[k] : rightTap[k];
 }
 
 template class CPattern<float>;

@@ -103,6 +103,12 @@ class CPattern {
   void calcDiffusionDelays();
   void runDiffusion(T* inL, T* inR, long n);
   void processChunk(T* inL, T* inR, T* outL, T* outR, long n);
+  // Writes the kept runs' tap positions back to leftTap and rightTap and
+  // drops the runs; whatever moves a tap or changes its gains or its source
+  // calls it first.
+  void forgetTapRuns();
+  // Row k's left (side 0) or right (side 1) tap as it stands.
+  const T* tapAt(int k, int side) const;
 
   std::unique_ptr<CAllpass<T>> allpass[kAllpassCount];
   T ring[kRingElements];  // zeroed at construction
@@ -112,6 +118,8 @@ class CPattern {
   long blockSize = 0;
   Row leftRows[kRows] = {};
   Row rightRows[kRows] = {};
+  // The taps' ring positions; while tapRunsKept_ the kept runs hold the
+  // current ones and these stand where the runs were made.
   T* leftTap[kRows] = {};
   T* rightTap[kRows] = {};
   double leftLevel[kRows] = {};

@@ -52,6 +52,7 @@ CPattern<T>::~CPattern() {
 
 template <typename T>
 void CPattern<T>::set_ReflectionPattern(int pattern) {
+  forgetTapRuns();
   rowCount = 0;
   shortestTime = 10000.0;
   longestTime = 0.0;
@@ -122,7 +123,7 @@ bool CPattern<T>::set_BlockSize(long n) {
     diffusion[i] = std::move(fresh[i]);
   }
   blockSize = n;
-  tapRunsKept_ = false;
+  forgetTapRuns();
   return true;
 }
 
@@ -141,7 +142,7 @@ void CPattern<T>::DeleteBuffers() {
   for (auto& b : diffusion) {
     b.reset();
   }
-  tapRunsKept_ = false;
+  forgetTapRuns();
 }
 
 template <typename T>
@@ -159,7 +160,7 @@ void CPattern<T>::suspend() {
 
 template <typename T>
 void CPattern<T>::CalcParams(int part) {
-  tapRunsKept_ = false;
+  forgetTapRuns();
   switch (part) {
     case 0:
       placeTaps();
@@ -209,7 +210,7 @@ void CPattern<T>::getReflections(Quenvale::NRV_Reverb::ReflectionStruct* list) c
 
 template <typename T>
 typename CPattern<T>::TapInfo CPattern<T>::get_Tap(int k) const {
-  return TapInfo{framesAhead(leftTap[k]), framesAhead(rightTap[k]), leftLevel[k], rightLevel[k],
+  return TapInfo{framesAhead(tapAt(k, 0)), framesAhead(tapAt(k, 1)), leftLevel[k], rightLevel[k],
                  leftPan[k],              rightPan[k],              gainLL[k],    gainLR[k],
                  gainRL[k],               gainRR[k]};
 }

@@ -242,6 +242,33 @@ TYPED_TEST(PatternTest, TapsSitAtTheScaledReflectionTimes) {
   }
 }
 
+// The taps move on with the read position: as blocks run (and the taps wrap
+// round the ring), every reflection stays at its time behind the read.
+TYPED_TEST(PatternTest, TapsKeepTheirTimesWhileBlocksRun) {
+  using T = TypeParam;
+  auto& u = *this->unit;
+  const double rate = 44100.0;
+  u.set_SampleRate(rate);
+  u.set_RoomSize(0.3);
+  ASSERT_TRUE(u.set_BlockSize(64));
+  const double scale = u.roomScale;
+  const long farthest = static_cast<long>(700.0 * 0.001 * rate * scale);
+  std::vector<T> inL(64, T(0.25)), inR(64, T(-0.25)), outL(64), outR(64);
+  long done = 0;
+  for (long block : {1L, 7L, 32L, 64L}) {
+    // More than the active part, so that every tap wraps at least once.
+    for (long ran = 0; ran < farthest + 100; ran += block, done += block) {
+      u.DoPattern(inL.data(), inR.data(), outL.data(), outR.data(), block);
+    }
+    SCOPED_TRACE(testing::Message() << "after " << done << " frames, last block " << block);
+    for (int k = 0; k < 12; ++k) {
+      const auto tap = u.get_Tap(k);
+      EXPECT_EQ(tap.leftOffset, std::min(static_cast<long>(scale * c_Patterns[0][k][0] * 0.001 * rate), farthest));
+      EXPECT_EQ(tap.rightOffset, std::min(static_cast<long>(scale * c_Patterns[0][k][3] * 0.001 * rate), farthest));
+    }
+  }
+}
+
 // A rate beyond what the ring was made for: the farthest reflection is held
 // at the last frame the ring can take (69995), and the unit stays inside it.
 TYPED_TEST(PatternTest, RatesBeyondTheRingAreHeldInside) {

@@ -96,6 +96,10 @@ class CPattern {
   void calcDiffusionDelays();
   void runDiffusion(T* inL, T* inR, long n);
   void processChunk(T* inL, T* inR, T* outL, T* outR, long n);
+  // Called by the shared set-up; the plain block function keeps leftTap and
+  // rightTap current itself, so there is nothing to write back.
+  void forgetTapRuns() { tapRunsKept_ = false; }
+  const T* tapAt(int k, int side) const { return side == 0 ? leftTap[k] : rightTap[k]; }
 
   std::unique_ptr<CAllpass<T>> allpass[kAllpassCount];
   T ring[kRingElements];  // zeroed at construction
