@@ -73,6 +73,21 @@ QV_TARGET_AVX2 void ReadPositionsAVX2(int w, const double* offset, T* value, int
   }
   if (s < c) ReadPositionsSSE2<T>(ahead[0], offset + s, value + s, index + s, c - s);
 }
+
+// Both sides' read positions in one call.
+template <typename T>
+void ReadPositionPairSSE2(int wL, const double* offsetL, T* valueL, int* indexL, int wR, const double* offsetR,
+                          T* valueR, int* indexR, long c) {
+  ReadPositionsSSE2<T>(wL, offsetL, valueL, indexL, c);
+  ReadPositionsSSE2<T>(wR, offsetR, valueR, indexR, c);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void ReadPositionPairAVX2(int wL, const double* offsetL, T* valueL, int* indexL, int wR,
+                                         const double* offsetR, T* valueR, int* indexR, long c) {
+  ReadPositionsAVX2<T>(wL, offsetL, valueL, indexL, c);
+  ReadPositionsAVX2<T>(wR, offsetR, valueR, indexR, c);
+}
 }  // namespace
 
 template <typename T>
@@ -82,13 +97,18 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   T* const R = lineR;
   int wL = std::max(1, std::min(writeIndexL, N));
   int wR = std::max(1, std::min(writeIndexR, N));
+  // The feedback positions stand one behind the first sample's (0 for the
+  // first element) and move on at every sample.
   int fbL = wL + ClampDelay<T>(delayL);
   int fbR = wR + ClampDelay<T>(delayR);
   if (fbL > N) fbL -= N;
   if (fbR > N) fbR -= N;
+  --fbL;
+  --fbR;
   double offL = modOffsetL, offR = modOffsetR;
   const double hdL = halfDepthL, hdR = halfDepthR;
-  DampingFilter fl = dampL, fr = dampR;
+  const DampingFilter& fl = dampL;
+  const DampingFilter& fr = dampR;
   // The damping of both channels, left in lane 0 and right in lane 1.
   using V = typename QVDSP::Vec<T, 16 / sizeof(T)>::type;
   const V d1 = V{fl.d1, fr.d1}, d2 = V{fl.d2, fr.d2};
@@ -148,18 +168,14 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
     offL = offsetL[c];
     offR = offsetR[c];
     if (wide) {
-      ReadPositionsAVX2<T>(wL, offsetL, valueL, indexL, c);
-      ReadPositionsAVX2<T>(wR, offsetR, valueR, indexR, c);
+      ReadPositionPairAVX2<T>(wL, offsetL, valueL, indexL, wR, offsetR, valueR, indexR, c);
     } else {
-      ReadPositionsSSE2<T>(wL, offsetL, valueL, indexL, c);
-      ReadPositionsSSE2<T>(wR, offsetR, valueR, indexR, c);
+      ReadPositionPairSSE2<T>(wL, offsetL, valueL, indexL, wR, offsetR, valueR, indexR, c);
     }
     for (long s = 0; s < c; ++s) {
       const long i = i0 + s;
-      if (i > 0) {
-        ++fbL;
-        ++fbR;
-      }
+      ++fbL;
+      ++fbR;
       // Left, then right; the two channels' arithmetic side by side in one
       // vector.
       const int kL = indexL[s], kR = indexR[s];
@@ -201,12 +217,10 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   writeIndexR = wR;
   modOffsetL = offL;
   modOffsetR = offR;
-  fl.state1 = s1[0];
-  fl.state2 = s2[0];
-  fr.state1 = s1[1];
-  fr.state2 = s2[1];
-  dampL = fl;
-  dampR = fr;
+  dampL.state1 = s1[0];
+  dampL.state2 = s2[0];
+  dampR.state1 = s1[1];
+  dampR.state2 = s2[1];
 }
 
 template class CStereoModDelay<float>;
