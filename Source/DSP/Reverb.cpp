@@ -26,8 +26,17 @@ constexpr double kMaxInternalBlock = 1 << 24;
 // feedback network. Answers src itself when every sample is finite, else
 // the cleaned copy written to spare.
 float* FiniteInput(float* src, float* spare, long n) {
-  std::uint32_t nonFinite = 0;
-  for (long i = 0; i < n; ++i) {
+  // The exponent bits of four samples at a time: all ones marks NaN or
+  // infinity.
+  using VU = QVDSP::Vec<std::uint32_t, 4>::type;
+  VU marks{};
+  long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const VU bits = QVDSP::LoadU<VU>(src + i);
+    marks |= (bits & 0x7F800000u) == 0x7F800000u;
+  }
+  std::uint32_t nonFinite = (marks[0] | marks[1] | marks[2] | marks[3]) != 0;
+  for (; i < n; ++i) {
     std::uint32_t bits;
     std::memcpy(&bits, src + i, sizeof bits);
     nonFinite |= static_cast<std::uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
@@ -35,6 +44,26 @@ float* FiniteInput(float* src, float* spare, long n) {
   if (!nonFinite) return src;
   for (long i = 0; i < n; ++i) spare[i] = std::isfinite(src[i]) ? src[i] : 0.0f;
   return spare;
+}
+
+// x[j] += 1e-18 (as T), which keeps the network's recursions out of the
+// denormal range.
+template <typename T>
+void AddDenormalGuard(T* x, long n) {
+  using V = typename QVDSP::Vec<T, 16 / sizeof(T)>::type;
+  constexpr long W = 16 / sizeof(T);
+  const T guard = static_cast<T>(1.0e-18f);
+  long j = 0;
+  for (; j + W <= n; j += W) QVDSP::StoreU(x + j, QVDSP::LoadU<V>(x + j) + guard);
+  for (; j < n; ++j) x[j] += guard;
+}
+
+// out[i] += gain x in[i]; out and in do not share memory.
+void AddDry(float* out, const float* in, float gain, long n) {
+  using V = QVDSP::Vec<float, 4>::type;
+  long i = 0;
+  for (; i + 4 <= n; i += 4) QVDSP::StoreU(out + i, QVDSP::LoadU<V>(out + i) + gain * QVDSP::LoadU<V>(in + i));
+  for (; i < n; ++i) out[i] += gain * in[i];
 }
 
 bool Overlaps(const float* a, const float* b, long n) {
@@ -505,11 +534,8 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   long m = CSampleRateConvert<T>::DoConvertInputPair(*inConvert[0], convertL, in0, *inConvert[1], convertR, in1, n);
   if (m > workLength) m = workLength;  // cannot happen with the sizes of set_BlockSize
 
-  const T denormalGuard = static_cast<T>(1.0e-18f);
-  for (long j = 0; j < m; ++j) {
-    in0[j] += denormalGuard;
-    in1[j] += denormalGuard;
-  }
+  AddDenormalGuard(in0, m);
+  AddDenormalGuard(in1, m);
   preDelay[0]->DoDelay(in0, in0, m);
   preDelay[1]->DoDelay(in1, in1, m);
   if (modulation > 0.0) modDelay->DoStereoModDelay(in0, in1, in0, in1, m);
@@ -579,9 +605,15 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   if (hiCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[0], wet0, *postEQRight[0], wet1, m);
   if (loCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[1], wet0, *postEQRight[1], wet1, m);
   CSampleRateConvert<T>::DoConvertOutputPair(*outConvert[0], wet0, outL, *outConvert[1], wet1, outR, m, n);
-  for (long i = 0; i < n; ++i) {
-    outL[i] += dryGain * srcL[i];
-    outR[i] += dryGain * srcR[i];
+  if (Overlaps(outL, outR, n)) {
+    // Outputs that share memory take their additions sample by sample.
+    for (long i = 0; i < n; ++i) {
+      outL[i] += dryGain * srcL[i];
+      outR[i] += dryGain * srcR[i];
+    }
+  } else {
+    AddDry(outL, srcL, dryGain, n);
+    AddDry(outR, srcR, dryGain, n);
   }
 }
 
