@@ -65,6 +65,26 @@ QV_ALWAYS_INLINE void AllpassChain(CAllpass<T>* const* first, int count, int str
   }
 }
 
+template <typename T, int W>
+QV_ALWAYS_INLINE void AllpassJobs(const typename CAllpass<T>::Job* jobs, int count, long n) {
+  for (int k = 0; k < count; ++k) {
+    CAllpass<T>& a = *jobs[k].unit;
+    AllpassBlock<T, W>(jobs[k].in, jobs[k].out, a.buffer, a.delay, static_cast<T>(a.coefficient), a.position,
+                       a.remaining, n);
+    a.cleared = false;
+  }
+}
+
+template <typename T>
+void AllpassJobsSSE2(const typename CAllpass<T>::Job* jobs, int count, long n) {
+  AllpassJobs<T, 16 / sizeof(T)>(jobs, count, n);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void AllpassJobsAVX2(const typename CAllpass<T>::Job* jobs, int count, long n) {
+  AllpassJobs<T, 32 / sizeof(T)>(jobs, count, n);
+}
+
 template <typename T>
 void AllpassBlockSSE2(const T* in, T* out, T* buffer, int delay, T g, T*& position, long& remaining, long n) {
   AllpassBlock<T, 16 / sizeof(T)>(in, out, buffer, delay, g, position, remaining, n);
@@ -105,6 +125,15 @@ void CAllpass<T>::DoAllpassChain(CAllpass* const* first, int count, int stride, 
     AllpassChainAVX2(first, count, stride, io, n);
   } else {
     AllpassChainSSE2(first, count, stride, io, n);
+  }
+}
+
+template <typename T>
+void CAllpass<T>::DoAllpassJobs(const Job* jobs, int count, long n) {
+  if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {
+    AllpassJobsAVX2<T>(jobs, count, n);
+  } else {
+    AllpassJobsSSE2<T>(jobs, count, n);
   }
 }
 

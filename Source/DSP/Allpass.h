@@ -23,6 +23,15 @@ class CAllpass {
   // first[stride], first[2 stride], ..., in that order: the same as calling
   // DoAllpassReplace(io, io, n) on each, with the set-up of one call.
   static void DoAllpassChain(CAllpass* const* first, int count, int stride, T* io, long n);
+  // One allpass over one buffer: unit->DoAllpassReplace(in, out, n).
+  struct Job {
+    CAllpass* unit;
+    T* in;
+    T* out;
+  };
+  // Runs the jobs in their order over n samples each, with the set-up of one
+  // call: the same as calling DoAllpassReplace for each in turn.
+  static void DoAllpassJobs(const Job* jobs, int count, long n);
 
   // Working members; owners write `coefficient` directly and clear the
   // allpass by zeroing `buffer` and setting `cleared`.

@@ -38,19 +38,26 @@ void CPattern<T>::DoPattern(T* inL, T* inR, T* outL, T* outR, long n) {
 
 template <typename T>
 void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
+  // The allpasses of the stages that run go as one list; the list runs
+  // before any copy, which may read what it writes.
   T* source[2] = {inL, inR};
+  typename CAllpass<T>::Job jobs[kAllpassCount];
+  int count = 0;
   for (int stage = 0; stage < 3; ++stage) {
     for (int side = 0; side < 2; ++side) {
       const int i = 2 * stage + side;
       T* target = diffusion[i].get();
       if (density > kStageOn[stage]) {
-        allpass[i]->DoAllpassReplace(source[side], target, n);
+        jobs[count++] = {allpass[i].get(), source[side], target};
       } else {
+        if (count > 0) CAllpass<T>::DoAllpassJobs(jobs, count, n);
+        count = 0;
         copySamples(source[side], target, n, sizeof(T));
       }
       source[side] = target;
     }
   }
+  if (count > 0) CAllpass<T>::DoAllpassJobs(jobs, count, n);
 }
 
 namespace {

@@ -35,7 +35,7 @@ inline ReadPosition<T> MakeReadPosition(int writeIndex, double offset) {
 // The read positions of c samples: sample s reads at its write index (w + s,
 // counted round the line) less offset[s].
 template <typename T>
-void ReadPositionsSSE2(int w, const double* offset, T* value, int* index, long c) {
+QV_ALWAYS_INLINE void ReadPositionsSSE2(int w, const double* offset, T* value, int* index, long c) {
   constexpr int N = CStereoModDelay<T>::kLineLength;
   for (long s = 0; s < c; ++s) {
     const ReadPosition<T> p = MakeReadPosition<T>(w, offset[s]);
@@ -47,7 +47,7 @@ void ReadPositionsSSE2(int w, const double* offset, T* value, int* index, long c
 
 // The same, four samples at a time: the same operations lane by lane.
 template <typename T>
-QV_TARGET_AVX2 void ReadPositionsAVX2(int w, const double* offset, T* value, int* index, long c) {
+QV_TARGET_AVX2 QV_ALWAYS_INLINE void ReadPositionsAVX2(int w, const double* offset, T* value, int* index, long c) {
   constexpr int N = CStereoModDelay<T>::kLineLength;
   using VD = typename QVDSP::Vec<double, 4>::type;
   using VI = typename QVDSP::Vec<int, 4>::type;
