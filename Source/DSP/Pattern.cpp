@@ -95,10 +95,20 @@ QV_ALWAYS_INLINE void AddTap(T* ring, const T* e, T toLeft, T toRight, long n) {
   } else {
     gains = V{toLeft, toRight, toLeft, toRight, toLeft, toRight, toLeft, toRight};
   }
+  // Two vectors a step (the frames of a step are apart from the next
+  // step's), then one, then frame by frame.
   long s = 0;
-  for (; s + F <= n; s += F) {
+  for (; s + 2 * F <= n; s += 2 * F) {
+    T* const r = ring + 2 * s;
+    const V a = QVDSP::LoadU<V>(r) + gains * Doubled<T, W>(e + s);
+    const V b = QVDSP::LoadU<V>(r + W) + gains * Doubled<T, W>(e + s + F);
+    QVDSP::StoreU(r, a);
+    QVDSP::StoreU(r + W, b);
+  }
+  if (s + F <= n) {
     T* const r = ring + 2 * s;
     QVDSP::StoreU(r, QVDSP::LoadU<V>(r) + gains * Doubled<T, W>(e + s));
+    s += F;
   }
   for (; s < n; ++s) {
     ring[2 * s] += toLeft * e[s];
