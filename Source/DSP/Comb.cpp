@@ -113,14 +113,8 @@ void CComb<T>::set_3BandDamping(double lowPole, double highPole, double highGain
   Touch();
   maxGain = std::max(lowGain, std::max(highGain, midGain));
   calc_InputDamp();
-  const QVDSP::ThreeBandCoefficients k =
-      QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, kernel.delay);
-  kernel.c0 = static_cast<T>(k.c0);
-  kernel.c1 = static_cast<T>(k.c1);
-  kernel.c2 = static_cast<T>(k.c2);
-  kernel.d1 = static_cast<T>(k.d1);
-  kernel.d2 = static_cast<T>(k.d2);
-  kernel.state1 = kernel.state2 = T(0);
+  QVDSP::StoreThreeBandCoefficients(
+      kernel, QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, kernel.delay));
 }
 
 template <typename T>

@@ -11,15 +11,6 @@ inline int ClampDelay(int d) {
   return std::max(0, std::min(d, CStereoModDelay<T>::kLineLength));
 }
 
-template <typename T>
-void SetDamping(typename CStereoModDelay<T>::DampingFilter& f, const QVDSP::ThreeBandCoefficients& k) {
-  f.d1 = static_cast<T>(k.d1);
-  f.d2 = static_cast<T>(k.d2);
-  f.c0 = static_cast<T>(k.c0);
-  f.c1 = static_cast<T>(k.c1);
-  f.c2 = static_cast<T>(k.c2);
-  f.state1 = f.state2 = T(0);
-}
 }  // namespace
 
 template <typename T>
@@ -76,8 +67,8 @@ void CStereoModDelay<T>::set_Rate(double left, double right) {
 template <typename T>
 void CStereoModDelay<T>::set_3BandDamping(double lowPole, double highPole, double highGain, double midGain,
                                           double lowGain) {
-  SetDamping<T>(dampL, QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, delayL));
-  SetDamping<T>(dampR, QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, delayR));
+  QVDSP::StoreThreeBandCoefficients(dampL, QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, delayL));
+  QVDSP::StoreThreeBandCoefficients(dampR, QVDSP::CalcThreeBandCoefficients(lowPole, highPole, highGain, midGain, lowGain, delayR));
 }
 
 template class CStereoModDelay<float>;

@@ -32,4 +32,17 @@ inline ThreeBandCoefficients CalcThreeBandCoefficients(double lowPole, double hi
   return k;
 }
 
+// Gives a filter (any struct with d1, d2, c0, c1, c2, state1 and state2 of its
+// sample type) the coefficients, and clears its states.
+template <typename Filter>
+void StoreThreeBandCoefficients(Filter& f, const ThreeBandCoefficients& k) {
+  using T = decltype(f.c0);
+  f.d1 = static_cast<T>(k.d1);
+  f.d2 = static_cast<T>(k.d2);
+  f.c0 = static_cast<T>(k.c0);
+  f.c1 = static_cast<T>(k.c1);
+  f.c2 = static_cast<T>(k.c2);
+  f.state1 = f.state2 = T(0);
+}
+
 }  // namespace QVDSP

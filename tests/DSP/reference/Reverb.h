@@ -181,7 +181,7 @@ class CReverb : public CReverbBase {
   };
   LoopClear loopClears[2][2];  // [modDelay, echoDelay][left, right]
   // Every element of a pre-delay line from here on is zero (the line writes
-  // only below its delay and at its position).
+  // only below its delay).
   long predelayExtent[2] = {kPredelayCapacity, kPredelayCapacity};
 
  private:
