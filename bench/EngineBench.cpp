@@ -4,7 +4,8 @@
 // the default parameters and with the heaviest room; beside it, when the
 // tests are built, the plain per-sample engine the tests keep as the
 // reference (the engine before its block functions were vectorised), so that
-// both compare in one run. QV_BENCH_SSE2=1 holds the vector units at SSE2.
+// both compare in one run. QV_BENCH_SSE2=1 holds the vector units at SSE2,
+// QV_BENCH_AVX2=1 at AVX2.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -79,7 +80,12 @@ CReverbBase* MakePlainEngine(int quality, BitDepth_t depth, long block) {
 // One engine over blocks of `block` samples.
 void RunEngine(benchmark::State& state, int quality, BitDepth_t depth, Room room, bool plain, long block) {
   const char* sse2 = std::getenv("QV_BENCH_SSE2");
-  if (sse2 && *sse2 == '1') QVDSP::ForceVectorLevelForTesting(QVDSP::VectorLevel::kSSE2);
+  const char* avx2 = std::getenv("QV_BENCH_AVX2");
+  if (sse2 && *sse2 == '1') {
+    QVDSP::ForceVectorLevelForTesting(QVDSP::VectorLevel::kSSE2);
+  } else if (avx2 && *avx2 == '1') {
+    QVDSP::ForceVectorLevelForTesting(QVDSP::VectorLevel::kAVX2);
+  }
   CReverbBase* engine = nullptr;
   if (plain) {
     engine = MakePlainEngine(quality, depth, block);

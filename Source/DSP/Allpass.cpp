@@ -111,7 +111,7 @@ QV_TARGET_AVX2 void AllpassChainAVX2(CAllpass<T>* const* first, int count, int s
 template <typename T>
 void CAllpass<T>::DoAllpassReplace(T* in, T* out, long n) {
   const T g = static_cast<T>(coefficient);
-  if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {
+  if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
     AllpassBlockAVX2(in, out, buffer, delay, g, position, remaining, n);
   } else {
     AllpassBlockSSE2(in, out, buffer, delay, g, position, remaining, n);
@@ -121,7 +121,7 @@ void CAllpass<T>::DoAllpassReplace(T* in, T* out, long n) {
 
 template <typename T>
 void CAllpass<T>::DoAllpassChain(CAllpass* const* first, int count, int stride, T* io, long n) {
-  if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {
+  if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
     AllpassChainAVX2(first, count, stride, io, n);
   } else {
     AllpassChainSSE2(first, count, stride, io, n);
@@ -130,7 +130,7 @@ void CAllpass<T>::DoAllpassChain(CAllpass* const* first, int count, int stride, 
 
 template <typename T>
 void CAllpass<T>::DoAllpassJobs(const Job* jobs, int count, long n) {
-  if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {
+  if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
     AllpassJobsAVX2<T>(jobs, count, n);
   } else {
     AllpassJobsSSE2<T>(jobs, count, n);

@@ -409,7 +409,7 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
   } else {
     m = CollectActiveCombs(lanes, count, active);
   }
-  if (level == VectorLevel::kAVX2) {
+  if (level >= VectorLevel::kAVX2) {
     RunGroupsAVX2(sounding, m, n, keep, unchanged);
   } else {
     RunGroupsSSE2(sounding, m, n, keep, unchanged);

@@ -58,7 +58,7 @@ void CDelay<T>::DoDelay(T* in, T* out, long n) {
     *pos = last;
     i = n;
   }
-  const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
+  const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
   while (i < n) {
     const long run = std::min(static_cast<long>(end - pos), n - i);
     if (wide) {

@@ -207,7 +207,7 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   }
   long pos = position - ring;
   const double direct = directGain;
-  const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
+  const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
 
   int* const order = tapOrder_;
   if (tapOrderCount_ != count) {

@@ -552,7 +552,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   {
     const T fT = static_cast<T>(f), gT = static_cast<T>(g);
     const long last = ringLength - 1;
-    const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
+    const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
     long at = const_cast<T*>(ringWrite[0]) - lateRing[0];
     double e0 = emphasis[0], e1 = emphasis[1];
     for (long j = 0; j < m;) {
@@ -594,7 +594,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   CAllpass<T>::DoAllpassChain(allpass + 1, allpassPairs, 2, wet1, m);
   {
     const double lo = lateOut, el = earlyLevel, wg = wetGain;
-    if (QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2) {
+    if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
       MixAVX2(wet0, early0, lo, el, wg, m);
       MixAVX2(wet1, early1, lo, el, wg, m);
     } else {

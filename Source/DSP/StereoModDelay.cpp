@@ -156,7 +156,7 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   double offsetL[kChunk + 1], offsetR[kChunk + 1];
   T valueL[kChunk], valueR[kChunk];
   int indexL[kChunk], indexR[kChunk];
-  const bool wide = QVDSP::ActiveVectorLevel() == QVDSP::VectorLevel::kAVX2;
+  const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
   for (long i0 = 0; i0 < n; i0 += kChunk) {
     const long c = std::min(kChunk, n - i0);
     offsetL[0] = offL;

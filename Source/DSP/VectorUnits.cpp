@@ -7,6 +7,8 @@ namespace {
 
 VectorLevel Detect() {
   __builtin_cpu_init();
+  // The checks include the system's support of the registers' state.
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2")) return VectorLevel::kAVX512;
   return __builtin_cpu_supports("avx2") ? VectorLevel::kAVX2 : VectorLevel::kSSE2;
 }
 

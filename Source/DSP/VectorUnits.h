@@ -1,10 +1,11 @@
 // The processor's vector units as the engine's block functions use them.
 //
 // SSE2 is the baseline of every x86-64 processor; AVX2 versions of the hot
-// block functions are chosen at run time when the processor (and the system)
-// supports them. Both give the same results to the bit: they do the same IEEE
-// operations in the same order, only more lanes at a time, and never a fused
-// multiply-add.
+// block functions, and AVX-512 versions of the hottest, are chosen at run
+// time when the processor (and the system) supports them. All give the same
+// results to the bit: they do the same IEEE operations in the same order,
+// only more lanes at a time, and never a fused multiply-add. A block function
+// without a version of a level runs the next level below it.
 #pragma once
 
 #include <cstring>
@@ -17,12 +18,14 @@
 #define QV_ALWAYS_INLINE inline __attribute__((always_inline))
 #define QV_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 #define QV_TARGET_AVX2 __attribute__((target("avx2")))
+#define QV_TARGET_AVX512 __attribute__((target("avx512f")))
 
 namespace QVDSP {
 
 enum class VectorLevel : int {
   kSSE2 = 0,
   kAVX2 = 1,
+  kAVX512 = 2,  // AVX-512 Foundation, with AVX2 beneath it
 };
 
 // The widest level this processor runs.

@@ -136,7 +136,7 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
       {"its own block", [&spare](CComb<T>& c, T*) { c.Do3BandComb(spare, 37); }},
       {"ring detached", [](CComb<T>& c, T*) { c.AttachRing(nullptr, 0); }},
   };
-  const bool wide = QVDSP::ProcessorVectorLevel() == VectorLevel::kAVX2;
+  const bool wide = QVDSP::ProcessorVectorLevel() >= VectorLevel::kAVX2;
   for (const Change& change : changes) {
     for (int target : {1, kCount - 2}) {
       for (bool widthChanges : {false, true}) {

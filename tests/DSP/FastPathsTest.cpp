@@ -30,7 +30,16 @@ using QVDSP::VectorLevel;
 
 constexpr long kBlockSizes[] = {1, 2, 31, 32, 33, 64, 333, 512, 8192};
 
-const char* LevelName(VectorLevel level) { return level == VectorLevel::kAVX2 ? "AVX2" : "SSE2"; }
+const char* LevelName(VectorLevel level) {
+  switch (level) {
+    case VectorLevel::kAVX512:
+      return "AVX-512";
+    case VectorLevel::kAVX2:
+      return "AVX2";
+    default:
+      return "SSE2";
+  }
+}
 
 // Forces a vector level for its scope; the processor's own level again when
 // the scope ends, however the body ended.
@@ -48,9 +57,9 @@ class ForcedLevel {
 template <typename Body>
 void ForEachLevel(Body&& body) {
   const char* untested = nullptr;
-  for (VectorLevel level : {VectorLevel::kSSE2, VectorLevel::kAVX2}) {
+  for (VectorLevel level : {VectorLevel::kSSE2, VectorLevel::kAVX2, VectorLevel::kAVX512}) {
     if (static_cast<int>(level) > static_cast<int>(QVDSP::ProcessorVectorLevel())) {
-      untested = LevelName(level);
+      if (!untested) untested = LevelName(level);
       continue;
     }
     ForcedLevel forced(level);
