@@ -554,7 +554,11 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     const long last = ringLength - 1;
     const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
     long at = const_cast<T*>(ringWrite[0]) - lateRing[0];
-    double e0 = emphasis[0], e1 = emphasis[1];
+    // The feed updates the kept values in place: a copy in and out would
+    // have the pair read back as one vector right after the feed wrote its
+    // halves, which stalls.
+    double& e0 = emphasis[0];
+    double& e1 = emphasis[1];
     for (long j = 0; j < m;) {
       const long run = std::min(m - j, at + 1);
       T* const l = lateRing[0] + at;
@@ -568,8 +572,6 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
       at -= run;
       if (at < 0) at = last;
     }
-    emphasis[0] = e0;
-    emphasis[1] = e1;
     T* const wl = lateRing[0] + at;
     T* const wr = lateRing[1] + at;
 
