@@ -56,6 +56,88 @@ QV_ALWAYS_INLINE void AllpassBlock(const T* in, T* out, T* buffer, int delay, T 
   remaining = left;
 }
 
+// Two runs of two allpasses over two buffers at once, each as AllpassRun.
+template <typename T, int W>
+QV_ALWAYS_INLINE void AllpassRunPair(T* x0, T* pos0, T g0, T* x1, T* pos1, T g1, long run) {
+  using V = typename QVDSP::Vec<T, W>::type;
+  long j = 0;
+  for (; j + W <= run; j += W) {
+    const V a = QVDSP::LoadU<V>(x0 + j);
+    const V b = QVDSP::LoadU<V>(x1 + j);
+    const V ya = QVDSP::LoadU<V>(pos0 + j) - g0 * a;
+    const V yb = QVDSP::LoadU<V>(pos1 + j) - g1 * b;
+    QVDSP::StoreU(pos0 + j, g0 * ya + a);
+    QVDSP::StoreU(pos1 + j, g1 * yb + b);
+    QVDSP::StoreU(x0 + j, ya);
+    QVDSP::StoreU(x1 + j, yb);
+  }
+  for (; j < run; ++j) {
+    const T a = x0[j], b = x1[j];
+    const T ya = pos0[j] - g0 * a;
+    const T yb = pos1[j] - g1 * b;
+    pos0[j] = g0 * ya + a;
+    pos1[j] = g1 * yb + b;
+    x0[j] = ya;
+    x1[j] = yb;
+  }
+}
+
+// a over io0 and b over io1, in place, both at once: runs end where either
+// cursor wraps.
+template <typename T, int W>
+QV_ALWAYS_INLINE void AllpassBlockPair(CAllpass<T>& a, T* io0, CAllpass<T>& b, T* io1, long n) {
+  T* p0 = a.position;
+  T* p1 = b.position;
+  long l0 = a.remaining, l1 = b.remaining;
+  const T g0 = static_cast<T>(a.coefficient), g1 = static_cast<T>(b.coefficient);
+  if (l0 <= 0) {
+    p0 = a.buffer;
+    l0 = a.delay;
+  }
+  if (l1 <= 0) {
+    p1 = b.buffer;
+    l1 = b.delay;
+  }
+  for (long i = 0; i < n;) {
+    const long run = std::min(std::min(l0, l1), n - i);
+    AllpassRunPair<T, W>(io0 + i, p0, g0, io1 + i, p1, g1, run);
+    p0 += run;
+    p1 += run;
+    l0 -= run;
+    l1 -= run;
+    i += run;
+    if (l0 == 0) {
+      p0 = a.buffer;
+      l0 = a.delay;
+    }
+    if (l1 == 0) {
+      p1 = b.buffer;
+      l1 = b.delay;
+    }
+  }
+  a.position = p0;
+  a.remaining = l0;
+  b.position = p1;
+  b.remaining = l1;
+  a.cleared = false;
+  b.cleared = false;
+}
+
+template <typename T, int W>
+QV_ALWAYS_INLINE void AllpassChainPair(CAllpass<T>* const* first, int count, T* io0, T* io1, long n) {
+  for (int k = 0; k < count; ++k) AllpassBlockPair<T, W>(*first[2 * k], io0, *first[2 * k + 1], io1, n);
+}
+
+template <typename T>
+void AllpassChainPairSSE2(CAllpass<T>* const* first, int count, T* io0, T* io1, long n) {
+  AllpassChainPair<T, 16 / sizeof(T)>(first, count, io0, io1, n);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void AllpassChainPairAVX2(CAllpass<T>* const* first, int count, T* io0, T* io1, long n) {
+  AllpassChainPair<T, 32 / sizeof(T)>(first, count, io0, io1, n);
+}
+
 template <typename T, int W>
 QV_ALWAYS_INLINE void AllpassChain(CAllpass<T>* const* first, int count, int stride, T* io, long n) {
   for (int k = 0; k < count; ++k) {
@@ -125,6 +207,15 @@ void CAllpass<T>::DoAllpassChain(CAllpass* const* first, int count, int stride, 
     AllpassChainAVX2(first, count, stride, io, n);
   } else {
     AllpassChainSSE2(first, count, stride, io, n);
+  }
+}
+
+template <typename T>
+void CAllpass<T>::DoAllpassChainPair(CAllpass* const* first, int count, T* io0, T* io1, long n) {
+  if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
+    AllpassChainPairAVX2(first, count, io0, io1, n);
+  } else {
+    AllpassChainPairSSE2(first, count, io0, io1, n);
   }
 }
 

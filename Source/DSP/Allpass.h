@@ -23,6 +23,11 @@ class CAllpass {
   // first[stride], first[2 stride], ..., in that order: the same as calling
   // DoAllpassReplace(io, io, n) on each, with the set-up of one call.
   static void DoAllpassChain(CAllpass* const* first, int count, int stride, T* io, long n);
+  // Two chains at once: first[0], first[2], ... over io0 and first[1],
+  // first[3], ... over io1 (2 count allpasses, all distinct; io0 and io1 do
+  // not overlap): the same as DoAllpassChain(first, count, 2, io0, n) and
+  // DoAllpassChain(first + 1, count, 2, io1, n).
+  static void DoAllpassChainPair(CAllpass* const* first, int count, T* io0, T* io1, long n);
   // One allpass over one buffer: unit->DoAllpassReplace(in, out, n).
   struct Job {
     CAllpass* unit;

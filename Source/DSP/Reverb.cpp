@@ -591,9 +591,9 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     ringWrite[1] = wr;
   }
 
-  // The even allpasses on the left, the odd ones on the right.
-  CAllpass<T>::DoAllpassChain(allpass, allpassPairs, 2, wet0, m);
-  CAllpass<T>::DoAllpassChain(allpass + 1, allpassPairs, 2, wet1, m);
+  // The even allpasses on the left, the odd ones on the right, the two
+  // chains at once.
+  CAllpass<T>::DoAllpassChainPair(allpass, allpassPairs, wet0, wet1, m);
   {
     const double lo = lateOut, el = earlyLevel, wg = wetGain;
     if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {

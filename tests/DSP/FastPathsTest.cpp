@@ -324,6 +324,68 @@ TYPED_TEST(FastPathExact, AllpassChainMatchesThePlainAllpassesInTurn) {
   });
 }
 
+// Two chains at once (the even allpasses of a list on the left buffer, the
+// odd ones on the right, as the engine runs them) equal two plain chains in
+// turn; the sides' delays differ so that their wraps fall apart, each side in
+// turn short (wrapping inside blocks) and long.
+TYPED_TEST(FastPathExact, AllpassChainPairMatchesTwoPlainChains) {
+  using T = TypeParam;
+  constexpr int kChain = 5;
+  struct Range {
+    unsigned left, right;  // largest delay of the side's allpasses
+  };
+  constexpr Range kRanges[] = {{40, 2200}, {2200, 40}, {40, 40}, {2200, 2200}};
+  ForEachLevel([&](VectorLevel) {
+    for (long block : kBlockSizes) {
+      for (const Range& range : kRanges) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", delays up to " + std::to_string(range.left) + " and " +
+                     std::to_string(range.right));
+        std::mt19937 gen(static_cast<unsigned>(7 * block + range.left + 3 * range.right));
+        std::unique_ptr<CAllpass<T>> fast[2 * kChain];
+        CAllpass<T>* list[2 * kChain];
+        std::unique_ptr<qvref::CAllpass<T>> plain[2 * kChain];
+        for (int k = 0; k < 2 * kChain; ++k) {
+          fast[k] = std::make_unique<CAllpass<T>>();
+          list[k] = fast[k].get();
+          plain[k] = std::make_unique<qvref::CAllpass<T>>();
+        }
+        auto retune = [&] {
+          for (int k = 0; k < 2 * kChain; ++k) {
+            const unsigned d = std::uniform_int_distribution<unsigned>(10, k % 2 ? range.right : range.left)(gen);
+            const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(gen);
+            fast[k]->set_DelayInSamples(d);
+            plain[k]->set_DelayInSamples(d);
+            fast[k]->coefficient = plain[k]->coefficient = g;
+          }
+        };
+        retune();
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        const long total = std::max(4 * block, 12000L);
+        int count = 0;
+        for (long done = 0; done < total; done += block, ++count) {
+          const long n = std::min(block, total - done);
+          std::vector<T> f[2], q[2];
+          for (int side = 0; side < 2; ++side) {
+            f[side].resize(n);
+            for (auto& x : f[side]) x = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+            q[side] = f[side];
+          }
+          CAllpass<T>::DoAllpassChainPair(list, kChain, f[0].data(), f[1].data(), n);
+          for (int k = 0; k < 2 * kChain; ++k) {
+            T* io = q[k % 2].data();
+            plain[k]->DoAllpassReplace(io, io, n);
+          }
+          ExpectSameBits(f[0], q[0], "left");
+          ExpectSameBits(f[1], q[1], "right");
+          if (::testing::Test::HasFatalFailure()) return;
+          if (count % 5 == 4) retune();
+        }
+        for (int k = 0; k < 2 * kChain; ++k) EXPECT_FALSE(fast[k]->cleared) << "allpass " << k;
+      }
+    }
+  });
+}
+
 // A job list in the diffusion's form (each side through three allpasses, each
 // allpass writing a buffer of its own that the next reads, the two sides
 // interleaved) plus one job in place equals the plain allpasses one job after
