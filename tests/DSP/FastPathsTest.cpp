@@ -387,57 +387,62 @@ TYPED_TEST(FastPathExact, AllpassChainPairMatchesTwoPlainChains) {
 }
 
 // A job list in the diffusion's form (each side through three allpasses, each
-// allpass writing a buffer of its own that the next reads, the two sides
-// interleaved) plus one job in place equals the plain allpasses one job after
-// the other, with delays that wrap inside a block and across blocks.
+// allpass writing a buffer of its own that the next reads) plus one job in
+// place on a buffer an earlier job reads equals the plain allpasses one job
+// after the other, with delays that wrap inside a block and across blocks.
+// The list goes with the two sides interleaved (neighbours independent) and
+// side after side (most neighbours reading what the one before wrote).
 TYPED_TEST(FastPathExact, AllpassJobsMatchThePlainAllpassesInTurn) {
   using T = TypeParam;
   constexpr int kJobs = 7;
-  ForEachLevel([](VectorLevel) {
+  constexpr int kOrders[][kJobs] = {{0, 1, 2, 3, 4, 5, 6}, {0, 2, 4, 1, 3, 6, 5}};
+  ForEachLevel([&](VectorLevel) {
     for (long block : kBlockSizes) {
-      SCOPED_TRACE("block " + std::to_string(block));
-      std::mt19937 gen(static_cast<unsigned>(3 * block + 1));
-      std::unique_ptr<CAllpass<T>> fast[kJobs];
-      std::unique_ptr<qvref::CAllpass<T>> plain[kJobs];
-      for (int k = 0; k < kJobs; ++k) {
-        fast[k] = std::make_unique<CAllpass<T>>();
-        plain[k] = std::make_unique<qvref::CAllpass<T>>();
-      }
-      auto retune = [&] {
+      for (const auto& order : kOrders) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", order " + std::to_string(&order - kOrders));
+        std::mt19937 gen(static_cast<unsigned>(3 * block + 1));
+        std::unique_ptr<CAllpass<T>> fast[kJobs];
+        std::unique_ptr<qvref::CAllpass<T>> plain[kJobs];
         for (int k = 0; k < kJobs; ++k) {
-          const unsigned d = std::uniform_int_distribution<unsigned>(10, k % 2 ? 2200 : 40)(gen);
-          const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(gen);
-          fast[k]->set_DelayInSamples(d);
-          plain[k]->set_DelayInSamples(d);
-          fast[k]->coefficient = plain[k]->coefficient = g;
+          fast[k] = std::make_unique<CAllpass<T>>();
+          plain[k] = std::make_unique<qvref::CAllpass<T>>();
         }
-      };
-      retune();
-      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-      const long total = std::max(4 * block, 12000L);
-      int count = 0;
-      for (long done = 0; done < total; done += block, ++count) {
-        const long n = std::min(block, total - done);
-        // Buffers: 0, 1 the inputs; 2..7 the stages, left and right.
-        std::vector<T> bf[8], bp[8];
-        for (int b = 0; b < 8; ++b) {
-          bf[b].assign(n, T(0));
-          for (auto& x : bf[b]) x = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
-          bp[b] = bf[b];
+        auto retune = [&] {
+          for (int k = 0; k < kJobs; ++k) {
+            const unsigned d = std::uniform_int_distribution<unsigned>(10, k % 2 ? 2200 : 40)(gen);
+            const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(gen);
+            fast[k]->set_DelayInSamples(d);
+            plain[k]->set_DelayInSamples(d);
+            fast[k]->coefficient = plain[k]->coefficient = g;
+          }
+        };
+        retune();
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        const long total = std::max(4 * block, 12000L);
+        int count = 0;
+        for (long done = 0; done < total; done += block, ++count) {
+          const long n = std::min(block, total - done);
+          // Buffers: 0, 1 the inputs; 2..7 the stages, left and right.
+          std::vector<T> bf[8], bp[8];
+          for (int b = 0; b < 8; ++b) {
+            bf[b].assign(n, T(0));
+            for (auto& x : bf[b]) x = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+            bp[b] = bf[b];
+          }
+          typename CAllpass<T>::Job jobs[kJobs];
+          for (int j = 0; j < kJobs; ++j) {
+            // Job k: side k % 2 of stage k / 2; job 6 in place on stage 1 left.
+            const int k = order[j], side = k % 2, stage = k / 2;
+            const int from = k == 6 ? 2 : (stage == 0 ? side : 2 * stage + side),
+                      to = k == 6 ? 2 : 2 * stage + 2 + side;
+            jobs[j] = {fast[k].get(), bf[from].data(), bf[to].data()};
+            plain[k]->DoAllpassReplace(bp[from].data(), bp[to].data(), n);
+          }
+          CAllpass<T>::DoAllpassJobs(jobs, kJobs, n);
+          for (int b = 0; b < 8; ++b) ExpectSameBits(bf[b], bp[b], "buffer " + std::to_string(b));
+          if (::testing::Test::HasFatalFailure()) return;
+          if (count % 5 == 4) retune();
         }
-        typename CAllpass<T>::Job jobs[kJobs];
-        for (int k = 0; k < 6; ++k) {
-          const int side = k % 2, stage = k / 2;
-          const int from = stage == 0 ? side : 2 * stage + side, to = 2 * stage + 2 + side;
-          jobs[k] = {fast[k].get(), bf[from].data(), bf[to].data()};
-          plain[k]->DoAllpassReplace(bp[from].data(), bp[to].data(), n);
-        }
-        jobs[6] = {fast[6].get(), bf[2].data(), bf[2].data()};
-        plain[6]->DoAllpassReplace(bp[2].data(), bp[2].data(), n);
-        CAllpass<T>::DoAllpassJobs(jobs, kJobs, n);
-        for (int b = 0; b < 8; ++b) ExpectSameBits(bf[b], bp[b], "buffer " + std::to_string(b));
-        if (::testing::Test::HasFatalFailure()) return;
-        if (count % 5 == 4) retune();
       }
     }
   });
