@@ -218,19 +218,43 @@ long CSampleRateConvert<T>::DoConvertInputPair(CSampleRateConvert& l, float* inL
 
 template <typename T>
 void CSampleRateConvert<T>::DoConvertOutputPair(CSampleRateConvert& l, T* inL, float* outL, CSampleRateConvert& r,
-                                                T* inR, float* outR, long nIn, long nOut) {
+                                                T* inR, float* outR, long nIn, long nOut,
+                                                CBiQuad<T>* const* preLeft, CBiQuad<T>* const* preRight,
+                                                int filters) {
   if (!SameShape(l, r) || !l.ring) {
+    if (filters > 0) CBiQuad<T>::DoBiQuadPairCascade(preLeft, preRight, filters, inL, inR, inL, inR, nIn);
     l.DoConvertOutput(inL, outL, nIn, nOut);
     r.DoConvertOutput(inR, outR, nIn, nOut);
     return;
   }
-  nIn = l.UsableCount(nIn);
+  // The filters before the converter run over the whole nIn samples, as they
+  // would on their own; the converter takes what its work buffer holds.
+  const long usable = l.UsableCount(nIn);
+  if (filters > 0 && (usable < nIn || filters > CBiQuad<T>::kMaxCascade - 1)) {
+    CBiQuad<T>::DoBiQuadPairCascade(preLeft, preRight, filters, inL, inR, inL, inR, nIn);
+    filters = 0;
+  }
+  nIn = usable;
   T* const wl = l.work + kHistory;
   T* const wr = r.work + kHistory;
-  std::copy(inL, inL + nIn, wl);
-  std::copy(inR, inR + nIn, wr);
-  // In place on the copies, both recursions side by side.
-  if (l.sourceRate > l.targetRate) CBiQuad<T>::DoBiQuadPair(*l.antiAlias, wl, *r.antiAlias, wr, nIn);
+  // From the input into the copies, every stage's recursions side by side.
+  CBiQuad<T>* stagesL[CBiQuad<T>::kMaxCascade];
+  CBiQuad<T>* stagesR[CBiQuad<T>::kMaxCascade];
+  int stages = 0;
+  for (int k = 0; k < filters; ++k) {
+    stagesL[stages] = preLeft[k];
+    stagesR[stages++] = preRight[k];
+  }
+  if (l.sourceRate > l.targetRate) {
+    stagesL[stages] = l.antiAlias;
+    stagesR[stages++] = r.antiAlias;
+  }
+  if (stages > 0) {
+    CBiQuad<T>::DoBiQuadPairCascade(stagesL, stagesR, stages, inL, inR, wl, wr, nIn);
+  } else {
+    std::copy(inL, inL + nIn, wl);
+    std::copy(inR, inR + nIn, wr);
+  }
   float* const startL = l.ring;
   float* const startR = r.ring;
   const long length = l.ringLength;

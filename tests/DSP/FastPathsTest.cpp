@@ -377,6 +377,76 @@ TYPED_TEST(FastPathExact, BiquadPairMatchesTwoPlainFilters) {
   }
 }
 
+// A cascade of pairs (the post EQ and the anti-alias filter in one loop) gives
+// what the plain filters give stage after stage, from one buffer into another
+// and in place, with 1 to 3 stages and the stage-by-stage fallback of 4; now
+// and then one stage's filter changes and the next block crossfades it.
+TYPED_TEST(FastPathExact, BiquadCascadeMatchesThePlainFiltersInTurn) {
+  using T = TypeParam;
+  for (int stages : {1, 2, 3, 4}) {
+    for (long block : kBlockSizes) {
+      SCOPED_TRACE(std::to_string(stages) + " stages, block " + std::to_string(block));
+      std::mt19937 gen(static_cast<unsigned>(block * 7 + stages));
+      std::uniform_real_distribution<double> u(0.0, 1.0);
+      std::vector<std::unique_ptr<CBiQuad<T>>> fast(2 * stages);
+      std::vector<std::unique_ptr<qvref::CBiQuad<T>>> plain(2 * stages);
+      std::vector<CBiQuad<T>*> fastL(stages), fastR(stages);
+      const double rate = u(gen) < 0.5 ? 44100.0 : 96000.0;
+      for (int k = 0; k < 2 * stages; ++k) {
+        fast[k] = std::make_unique<CBiQuad<T>>();
+        plain[k] = std::make_unique<qvref::CBiQuad<T>>();
+        fast[k]->period = plain[k]->period = 1.0 / rate;
+        (k % 2 ? fastR : fastL)[k / 2] = fast[k].get();
+      }
+      auto retune = [&](int k) {
+        const double hz = 20.0 + 20000.0 * u(gen);
+        if (u(gen) < 0.5) {
+          fast[k]->set_TP2(hz, 0.8);
+          plain[k]->set_TP2(hz, 0.8);
+        } else {
+          fast[k]->set_HP2(hz, 2.5);
+          plain[k]->set_HP2(hz, 2.5);
+        }
+      };
+      for (int k = 0; k < 2 * stages; ++k) retune(k);
+      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+      const long total = std::max(6 * block, 12000L);
+      int count = 0;
+      for (long done = 0; done < total; done += block, ++count) {
+        const long n = std::min(block, total - done);
+        std::vector<T> l(n), r(n);
+        for (long i = 0; i < n; ++i) {
+          l[i] = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+          r[i] = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+        }
+        std::vector<T> pl = l, pr = r, ol(n, T(7)), orr(n, T(7));
+        if (count % 2) {
+          CBiQuad<T>::DoBiQuadPairCascade(fastL.data(), fastR.data(), stages, l.data(), r.data(), l.data(),
+                                          r.data(), n);
+        } else {
+          CBiQuad<T>::DoBiQuadPairCascade(fastL.data(), fastR.data(), stages, l.data(), r.data(), ol.data(),
+                                          orr.data(), n);
+          l.swap(ol);
+          r.swap(orr);
+        }
+        for (int k = 0; k < stages; ++k) {
+          plain[2 * k]->DoBiQuad(pl.data(), pl.data(), n);
+          plain[2 * k + 1]->DoBiQuad(pr.data(), pr.data(), n);
+        }
+        ExpectSameBits(l, pl, "left");
+        ExpectSameBits(r, pr, "right");
+        if (::testing::Test::HasFatalFailure()) return;
+        for (int k = 0; k < 2 * stages; ++k) {
+          EXPECT_EQ(0, std::memcmp(&fast[k]->state1, &plain[k]->state1, sizeof(T))) << "filter " << k;
+          EXPECT_EQ(0, std::memcmp(&fast[k]->state2, &plain[k]->state2, sizeof(T))) << "filter " << k;
+          EXPECT_EQ(0, fast[k]->changePending) << "filter " << k;
+        }
+        if (count % 3 == 2) retune(static_cast<int>(u(gen) * 2 * stages));
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Modulated stereo delay
 
