@@ -66,9 +66,12 @@ class CSampleRateConvert {
   // goes to sink(j, value). Returns the count.
   template <typename Sink>
   long Interpolate(long n, Sink sink);
-  // The same for two converters of the same shape; sink(j, left, right).
-  template <typename Sink>
-  static long InterpolatePair(CSampleRateConvert& l, CSampleRateConvert& r, long n, Sink sink);
+  // The same for two converters of the same shape, into outL and outR from
+  // index `at` on; with length > 0 they are rings of that length, and `at`
+  // moves on to the index after the last result.
+  template <typename Out>
+  static long InterpolatePair(CSampleRateConvert& l, CSampleRateConvert& r, long n, Out* outL, Out* outR,
+                              long length, long& at);
   // Whether the block converts (else it copies).
   bool Converts() const;
   static bool SameShape(const CSampleRateConvert& l, const CSampleRateConvert& r);
