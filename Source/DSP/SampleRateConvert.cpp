@@ -114,8 +114,10 @@ QV_ALWAYS_INLINE void InterpolateRunPlain(const T* wl, const T* wr, double& ph, 
 }
 
 // The same, four results at a time: each result's four samples come in as
-// one row, and a transpose gives the a, b, c and e of the four.
-template <typename T, typename O>
+// one row, and a transpose gives the a, b, c and e of the four. With Both
+// (single precision on 8-lane units) the left channel's row takes the lower
+// half of a vector and the right's the upper, so that one pass serves both.
+template <bool Both, typename T, typename O>
 QV_ALWAYS_INLINE void InterpolateRunWide(const T* wl, const T* wr, double& ph, double s, long count, O* outL,
                                          O* outR) {
   typedef typename QVDSP::Vec<T, 4>::type V;
@@ -128,6 +130,28 @@ QV_ALWAYS_INLINE void InterpolateRunWide(const T* wl, const T* wr, double& ph, d
     const long k0 = static_cast<long>(p0), k1 = static_cast<long>(p1);
     const long k2 = static_cast<long>(p2), k3 = static_cast<long>(p3);
     const V f = {static_cast<T>(p0 - k0), static_cast<T>(p1 - k1), static_cast<T>(p2 - k2), static_cast<T>(p3 - k3)};
+    if constexpr (Both) {
+      typedef typename QVDSP::Vec<T, 8>::type V8;
+      auto row = [wl, wr](long k) QV_ALWAYS_INLINE_LAMBDA {
+        const V l = QVDSP::LoadU<V>(wl + k - 1), r = QVDSP::LoadU<V>(wr + k - 1);
+        return V8(__builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7));
+      };
+      const V8 r0 = row(k0), r1 = row(k1), r2 = row(k2), r3 = row(k3);
+      const V8 t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+      const V8 t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+      const V8 t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+      const V8 t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+      const V8 a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+      const V8 b = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+      const V8 c = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+      const V8 e = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+      const V8 f8 = __builtin_shufflevector(f, f, 0, 1, 2, 3, 0, 1, 2, 3);
+      const V8 y = CubicOf<T, V8>(a, b, c, e, f8);
+      const V yl = __builtin_shufflevector(y, y, 0, 1, 2, 3), yr = __builtin_shufflevector(y, y, 4, 5, 6, 7);
+      QVDSP::StoreU(outL + j, __builtin_convertvector(yl, VO));
+      QVDSP::StoreU(outR + j, __builtin_convertvector(yr, VO));
+      continue;
+    }
     auto cubic = [k0, k1, k2, k3, f](const T* w) QV_ALWAYS_INLINE_LAMBDA {
       const V r0 = QVDSP::LoadU<V>(w + k0 - 1), r1 = QVDSP::LoadU<V>(w + k1 - 1);
       const V r2 = QVDSP::LoadU<V>(w + k2 - 1), r3 = QVDSP::LoadU<V>(w + k3 - 1);
@@ -146,13 +170,13 @@ QV_ALWAYS_INLINE void InterpolateRunWide(const T* wl, const T* wr, double& ph, d
 
 template <typename T, typename O>
 void InterpolateRunSSE2(const T* wl, const T* wr, double& ph, double s, long count, O* outL, O* outR) {
-  InterpolateRunWide(wl, wr, ph, s, count, outL, outR);
+  InterpolateRunWide<false>(wl, wr, ph, s, count, outL, outR);
 }
 
 template <typename T, typename O>
 QV_TARGET_AVX2 void InterpolateRunAVX2(const T* wl, const T* wr, double& ph, double s, long count, O* outL,
                                        O* outR) {
-  InterpolateRunWide(wl, wr, ph, s, count, outL, outR);
+  InterpolateRunWide<sizeof(T) == 4>(wl, wr, ph, s, count, outL, outR);
 }
 
 template <typename T, typename O>
