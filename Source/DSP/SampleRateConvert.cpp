@@ -363,10 +363,20 @@ void CSampleRateConvert<T>::DoConvertOutputPair(CSampleRateConvert& l, T* inL, f
   l.ringWrite = startL + at;
   r.ringWrite = startR + at;
   long rd = l.ringRead - l.ring;
-  for (long i = 0; i < nOut; ++i) {
-    outL[i] += startL[rd];
-    outR[i] += startR[rd];
-    if (++rd == length) rd = 0;
+  // In runs up to the end of the ring.
+  for (long i = 0; i < nOut;) {
+    const long run = std::min(nOut - i, length - rd);
+    float* const oL = outL + i;
+    float* const oR = outR + i;
+    const float* const sL = startL + rd;
+    const float* const sR = startR + rd;
+    for (long q = 0; q < run; ++q) {
+      oL[q] += sL[q];
+      oR[q] += sR[q];
+    }
+    i += run;
+    rd += run;
+    if (rd == length) rd = 0;
   }
   l.ringRead = startL + rd;
   r.ringRead = startR + rd;
