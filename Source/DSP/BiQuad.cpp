@@ -1,9 +1,9 @@
 #include "BiQuad.h"
 
-#include "VectorUnits.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "VectorUnits.h"
 
 namespace {
 // Single-precision value of pi, as the cut-off warping uses it.

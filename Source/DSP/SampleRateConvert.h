@@ -35,10 +35,10 @@ class CSampleRateConvert {
                                  T* outR, long n);
   // l.DoConvertOutput(inL, outL, nIn, nOut) and then r.DoConvertOutput(inR,
   // outR, nIn, nOut), to the bit, likewise. The `filters` pairs of filters
-  // (at most CBiQuad<T>::kMaxCascade - 1; none by default) run first, as
-  // CBiQuad<T>::DoBiQuadPair(*preLeft[k], inL, *preRight[k], inR, nIn) in turn
-  // would, in one loop with the anti-alias filters; inL and inR then hold
-  // what they held or the filtered signal.
+  // (none by default) run first, as CBiQuad<T>::DoBiQuadPair(*preLeft[k],
+  // inL, *preRight[k], inR, nIn) in turn would; up to kMaxCascade - 1 of them
+  // run in one loop with the anti-alias filters. inL and inR then hold what
+  // they held or the filtered signal.
   static void DoConvertOutputPair(CSampleRateConvert& l, T* inL, float* outL, CSampleRateConvert& r, T* inR,
                                   float* outR, long nIn, long nOut, CBiQuad<T>* const* preLeft = nullptr,
                                   CBiQuad<T>* const* preRight = nullptr, int filters = 0);
