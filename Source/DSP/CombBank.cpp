@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "VectorUnits.h"
 
@@ -33,6 +34,20 @@ QV_ALWAYS_INLINE void SwapBlocks(VecT<T, W>& a, VecT<T, W>& b, Lanes<Lo...>, Lan
   b = y;
 }
 
+// One step of the transpose: exchanges the off-diagonal blocks of size H of
+// every pair of rows a, a + H (a without bit H). Row a keeps its lanes
+// without bit H and takes the others from row a + H, moved down by H; row
+// a + H the reverse.
+template <typename T, int W, int H, int... I>
+QV_ALWAYS_INLINE void TransposeStep(VecT<T, W>* r, std::integer_sequence<int, I...>) {
+  using Lo = Lanes<((I & H) ? W + I - H : I)...>;
+  using Hi = Lanes<((I & H) ? W + I : I + H)...>;
+#pragma GCC unroll 16
+  for (int a = 0; a < W; ++a) {
+    if (!(a & H)) SwapBlocks<T, W>(r[a], r[a + H], Lo{}, Hi{});
+  }
+}
+
 // Transposes a W x W block held as W row vectors.
 template <typename T, int W>
 QV_ALWAYS_INLINE void Transpose(VecT<T, W>* r) {
@@ -47,6 +62,12 @@ QV_ALWAYS_INLINE void Transpose(VecT<T, W>* r) {
     using hi1 = Lanes<1, 5, 3, 7>;
     SwapBlocks<T, W>(r[0], r[1], lo1{}, hi1{});
     SwapBlocks<T, W>(r[2], r[3], lo1{}, hi1{});
+  } else if constexpr (W == 16) {
+    using Seq = std::make_integer_sequence<int, 16>;
+    TransposeStep<T, W, 8>(r, Seq{});
+    TransposeStep<T, W, 4>(r, Seq{});
+    TransposeStep<T, W, 2>(r, Seq{});
+    TransposeStep<T, W, 1>(r, Seq{});
   } else {
     using lo4 = Lanes<0, 1, 2, 3, 8, 9, 10, 11>;
     using hi4 = Lanes<4, 5, 6, 7, 12, 13, 14, 15>;
@@ -214,6 +235,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   using V = VecT<T, W>;
   constexpr int L = P * W;
   static_assert(L <= CombGroupKeep<T>::kLanes, "a group fits what the bank keeps");
+  static_assert(L <= 32, "a lane's bit in `split`");
   alignas(64) T S[L][kChunk];
   Pieces<T> pieces[L];
   CombGroupKeep<T> local;
@@ -296,11 +318,11 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
       V r[P][W];
 #pragma GCC unroll 4
       for (int p = 0; p < P; ++p) {
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int e = 0; e < W; ++e) r[p][e] = LoadU<V>(&S[p * W + e][t]);
         Transpose<T, W>(r[p]);
       }
-#pragma GCC unroll 8
+#pragma GCC unroll 16
       for (int e = 0; e < W; ++e) {
 #pragma GCC unroll 4
         for (int p = 0; p < P; ++p) {
@@ -313,7 +335,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
 #pragma GCC unroll 4
       for (int p = 0; p < P; ++p) {
         Transpose<T, W>(r[p]);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int e = 0; e < W; ++e) StoreU(dst[p * W + e] + t, r[p][e]);
       }
     }
@@ -321,13 +343,13 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
 #pragma GCC unroll 4
       for (int p = 0; p < P; ++p) {
         V u;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int e = 0; e < W; ++e) u[e] = S[p * W + e][t];
         const V v = u - e1[p] * s1[p] - e2[p] * s2[p];
         const V w = -(k0[p] * v + k1[p] * s1[p] + k2[p] * s2[p]);
         s2[p] = s1[p];
         s1[p] = v;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int e = 0; e < W; ++e) dst[p * W + e][t] = w[e];
       }
     }
@@ -380,6 +402,16 @@ QV_TARGET_AVX2 void RunGroupsAVX2(const CombLane<T>* lanes, int count, long n, C
   RunGroups<T, W>(lanes, count, n, keep, unchanged);
 }
 
+// Measured with the engine's default program (46 combs: two groups, the
+// second of 14 combs in one vector): groups of three vectors, or a last
+// group run as two vectors of 8 floats, cost the same.
+template <typename T>
+QV_TARGET_AVX512 void RunGroupsAVX512(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep,
+                                      bool unchanged) {
+  constexpr int W = 64 / sizeof(T);
+  RunGroups<T, W>(lanes, count, n, keep, unchanged);
+}
+
 }  // namespace
 
 template <typename T>
@@ -409,7 +441,9 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
   } else {
     m = CollectActiveCombs(lanes, count, active);
   }
-  if (level >= VectorLevel::kAVX2) {
+  if (level >= VectorLevel::kAVX512) {
+    RunGroupsAVX512(sounding, m, n, keep, unchanged);
+  } else if (level >= VectorLevel::kAVX2) {
     RunGroupsAVX2(sounding, m, n, keep, unchanged);
   } else {
     RunGroupsSSE2(sounding, m, n, keep, unchanged);
