@@ -204,12 +204,23 @@ QV_ALWAYS_INLINE void StoreLoop(const Pieces<T>& pieces, const T* w) {
 template <typename V>
 QV_ALWAYS_INLINE V FlushTinyLanes(V v) {
   using E = decltype(v[0] + v[0]);
-  const V tiny = V{} + static_cast<E>(1e-34);
-  const auto inside = (v > -tiny) & (v < tiny);
-  std::remove_const_t<decltype(inside)> bits;
-  std::memcpy(&bits, &v, sizeof v);
-  bits &= ~inside;
-  std::memcpy(&v, &bits, sizeof v);
+  if constexpr (sizeof(V) == 64) {
+    // In halves: a 64-byte vector's comparison gives a mask register, which
+    // the compiler turns back into lanes one at a time.
+    typedef E Half __attribute__((vector_size(32)));
+    Half h[2];
+    std::memcpy(h, &v, sizeof v);
+    h[0] = FlushTinyLanes(h[0]);
+    h[1] = FlushTinyLanes(h[1]);
+    std::memcpy(&v, h, sizeof v);
+  } else {
+    const V tiny = V{} + static_cast<E>(1e-34);
+    const auto inside = (v > -tiny) & (v < tiny);
+    std::remove_const_t<decltype(inside)> bits;
+    std::memcpy(&bits, &v, sizeof v);
+    bits &= ~inside;
+    std::memcpy(&v, &bits, sizeof v);
+  }
   return v;
 }
 
