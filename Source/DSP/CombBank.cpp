@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "VectorUnits.h"
 
@@ -34,20 +33,6 @@ QV_ALWAYS_INLINE void SwapBlocks(VecT<T, W>& a, VecT<T, W>& b, Lanes<Lo...>, Lan
   b = y;
 }
 
-// One step of the transpose: exchanges the off-diagonal blocks of size H of
-// every pair of rows a, a + H (a without bit H). Row a keeps its lanes
-// without bit H and takes the others from row a + H, moved down by H; row
-// a + H the reverse.
-template <typename T, int W, int H, int... I>
-QV_ALWAYS_INLINE void TransposeStep(VecT<T, W>* r, std::integer_sequence<int, I...>) {
-  using Lo = Lanes<((I & H) ? W + I - H : I)...>;
-  using Hi = Lanes<((I & H) ? W + I : I + H)...>;
-#pragma GCC unroll 16
-  for (int a = 0; a < W; ++a) {
-    if (!(a & H)) SwapBlocks<T, W>(r[a], r[a + H], Lo{}, Hi{});
-  }
-}
-
 // Transposes a W x W block held as W row vectors.
 template <typename T, int W>
 QV_ALWAYS_INLINE void Transpose(VecT<T, W>* r) {
@@ -63,11 +48,36 @@ QV_ALWAYS_INLINE void Transpose(VecT<T, W>* r) {
     SwapBlocks<T, W>(r[0], r[1], lo1{}, hi1{});
     SwapBlocks<T, W>(r[2], r[3], lo1{}, hi1{});
   } else if constexpr (W == 16) {
-    using Seq = std::make_integer_sequence<int, 16>;
-    TransposeStep<T, W, 8>(r, Seq{});
-    TransposeStep<T, W, 4>(r, Seq{});
-    TransposeStep<T, W, 2>(r, Seq{});
-    TransposeStep<T, W, 1>(r, Seq{});
+    using V = VecT<T, W>;
+    // Pairs of rows interleaved element by element, then pairs of those
+    // two elements at a time: each 16-byte block k of u[q][j] holds column
+    // 4k + j of the rows 4q to 4q + 3.
+    V u[4][4];
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      const V* const x = r + 4 * q;
+      const V t0 = __builtin_shufflevector(x[0], x[1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+      const V t1 = __builtin_shufflevector(x[0], x[1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+      const V t2 = __builtin_shufflevector(x[2], x[3], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+      const V t3 = __builtin_shufflevector(x[2], x[3], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+      u[q][0] = __builtin_shufflevector(t0, t2, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+      u[q][1] = __builtin_shufflevector(t0, t2, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+      u[q][2] = __builtin_shufflevector(t1, t3, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+      u[q][3] = __builtin_shufflevector(t1, t3, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+    }
+    // Then the 16-byte blocks, a 4 x 4 transpose for each j: row 4k + j
+    // gathers block k of u[0..3][j].
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      const V w0 = __builtin_shufflevector(u[0][j], u[1][j], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+      const V w1 = __builtin_shufflevector(u[0][j], u[1][j], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+      const V w2 = __builtin_shufflevector(u[2][j], u[3][j], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+      const V w3 = __builtin_shufflevector(u[2][j], u[3][j], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+      r[j] = __builtin_shufflevector(w0, w2, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+      r[4 + j] = __builtin_shufflevector(w0, w2, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+      r[8 + j] = __builtin_shufflevector(w1, w3, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+      r[12 + j] = __builtin_shufflevector(w1, w3, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    }
   } else {
     using lo4 = Lanes<0, 1, 2, 3, 8, 9, 10, 11>;
     using hi4 = Lanes<4, 5, 6, 7, 12, 13, 14, 15>;
