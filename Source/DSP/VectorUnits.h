@@ -58,8 +58,8 @@ QV_ALWAYS_INLINE void StoreU(T* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Lane moves of a W-lane vector (W = 2, 4, 8 or 16), the index tables in one
-// place for every block function.
+// Lane moves of a W-lane vector (W = 2, 4 or 8; Reverse also 16), the index
+// tables in one place for every block function.
 
 // The lanes in reverse order.
 template <int W, typename V>
@@ -83,10 +83,8 @@ QV_ALWAYS_INLINE V ShiftInTop(const V& last, const V& v) {
     return __builtin_shufflevector(last, v, 1, 2);
   } else if constexpr (W == 4) {
     return __builtin_shufflevector(last, v, 3, 4, 5, 6);
-  } else if constexpr (W == 8) {
-    return __builtin_shufflevector(last, v, 7, 8, 9, 10, 11, 12, 13, 14);
   } else {
-    return __builtin_shufflevector(last, v, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
+    return __builtin_shufflevector(last, v, 7, 8, 9, 10, 11, 12, 13, 14);
   }
 }
 
@@ -100,12 +98,9 @@ QV_ALWAYS_INLINE void Deinterleave(const V& a, const V& b, V& even, V& odd) {
   } else if constexpr (W == 4) {
     even = __builtin_shufflevector(a, b, 0, 2, 4, 6);
     odd = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-  } else if constexpr (W == 8) {
+  } else {
     even = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
     odd = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
-  } else {
-    even = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    odd = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   }
 }
 
