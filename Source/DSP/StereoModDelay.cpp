@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "VectorUnits.h"
 
 namespace {
@@ -11,90 +13,202 @@ inline int ClampDelay(int d) {
   return std::max(0, std::min(d, CStereoModDelay<T>::kLineLength));
 }
 
-// The read position is formed in double and used in the sample type.
+// The oscillators' recursions run on locals, both in one two-lane vector (left
+// in lane 0); a pending change goes through the oscillator's own Update.
+// Changes reach the oscillators only between blocks (their setters run under
+// the engine's region, which the block function holds), so a change pending
+// at the first step of a block is the only one the block sees: it is taken
+// over then, once.
+struct SinPair {
+  using VD = QVDSP::Vec<double, 2>::type;
+  VD twoCos, y1, y2;
+  void TakePending(CFastSin& osc, int lane) {
+    if (osc.pending.load(std::memory_order_acquire)) osc.Update();
+    twoCos[lane] = osc.twoCos;
+    y1[lane] = osc.y1;
+    y2[lane] = osc.y2;
+  }
+  void Store(CFastSin& osc, int lane) const {
+    osc.y = y1[lane];
+    osc.y1 = y1[lane];
+    osc.y2 = y2[lane];
+  }
+};
+
+// The damping of both channels, left in lane 0 and right in lane 1 (of a
+// 16-byte vector; the other lanes carry zeros and finite values).
 template <typename T>
-struct ReadPosition {
-  T value;
-  int index;
+struct DampingPair {
+  using V = typename QVDSP::Vec<T, 16 / sizeof(T)>::type;
+  V d1, d2, c0, c1, c2, s1, s2;
+};
+
+// Both read positions of a sample, lane by lane. A position is formed in
+// double (the write index less the offset, moved up by the ring's length when
+// below 1) and used in the sample type: its index is the whole part of the
+// position in T, held to 1..N (in float a position just below N + 1 rounds up
+// to it; element N is then the value there), and its fraction the position
+// in T less the index.
+template <typename T>
+struct PositionPair;
+
+template <>
+struct PositionPair<float> {
+  using V = QVDSP::Vec<float, 4>::type;
+  V fraction;
+  int kL, kR;
+};
+template <>
+struct PositionPair<double> {
+  using V = QVDSP::Vec<double, 2>::type;
+  V fraction;
+  int kL, kR;
 };
 
 template <typename T>
-inline ReadPosition<T> MakeReadPosition(int writeIndex, double offset) {
+QV_ALWAYS_INLINE PositionPair<T> MakePositionPair(QVDSP::Vec<double, 2>::type w, QVDSP::Vec<double, 2>::type offset) {
   constexpr int N = CStereoModDelay<T>::kLineLength;
-  double p = writeIndex - offset;
-  if (p < 1.0) p += N;
-  const T pt = static_cast<T>(p);
-  int k = static_cast<int>(pt);
-  // In float a position just below N + 1 rounds up to it; element N is then
-  // the value there.
-  if (k > N) k = N;
-  if (k < 1) k = 1;
-  return {pt, k};
-}
-
-// The read positions of c samples: sample s reads at its write index (w + s,
-// counted round the line) less offset[s].
-template <typename T>
-QV_ALWAYS_INLINE void ReadPositionsSSE2(int w, const double* offset, T* value, int* index, long c) {
-  constexpr int N = CStereoModDelay<T>::kLineLength;
-  for (long s = 0; s < c; ++s) {
-    const ReadPosition<T> p = MakeReadPosition<T>(w, offset[s]);
-    value[s] = p.value;
-    index[s] = p.index;
-    if (++w > N) w = 1;
-  }
-}
-
-// The same, four samples at a time: the same operations lane by lane.
-template <typename T>
-QV_TARGET_AVX2 QV_ALWAYS_INLINE void ReadPositionsAVX2(int w, const double* offset, T* value, int* index, long c) {
-  constexpr int N = CStereoModDelay<T>::kLineLength;
-  using VD = typename QVDSP::Vec<double, 4>::type;
-  using VI = typename QVDSP::Vec<int, 4>::type;
-  using VT = typename QVDSP::Vec<T, 4>::type;
-  long s = 0;
-  VI ahead = VI{0, 1, 2, 3} + w;
-  ahead = ahead > N ? ahead - N : ahead;
-  for (; s + 4 <= c; s += 4) {
-    // Loaded here, not through LoadU: clang takes a 32-byte vector returned
-    // from a function without AVX for a change of the calling convention.
-    VD o;
-    std::memcpy(&o, offset + s, sizeof o);
-    VD p = __builtin_convertvector(ahead, VD) - o;
-    p = p < 1.0 ? p + static_cast<double>(N) : p;
-    const VT pt = __builtin_convertvector(p, VT);
-    VI k = __builtin_convertvector(pt, VI);
+  using VD = QVDSP::Vec<double, 2>::type;
+  using VI = QVDSP::Vec<int, 4>::type;
+  VD p = w - offset;
+  p = p < 1.0 ? p + static_cast<double>(N) : p;
+  PositionPair<T> r;
+  VI k;
+  if constexpr (sizeof(T) == 4) {
+    const __m128 pt = _mm_cvtpd_ps(p);
+    k = reinterpret_cast<VI>(_mm_cvttps_epi32(pt));
     k = k > N ? VI{} + N : k;
     k = k < 1 ? VI{} + 1 : k;
-    QVDSP::StoreU(value + s, pt);
-    QVDSP::StoreU(index + s, k);
-    ahead += 4;
-    ahead = ahead > N ? ahead - N : ahead;
+    r.fraction = pt - _mm_cvtepi32_ps(reinterpret_cast<__m128i>(k));
+  } else {
+    k = reinterpret_cast<VI>(_mm_cvttpd_epi32(p));
+    k = k > N ? VI{} + N : k;
+    k = k < 1 ? VI{} + 1 : k;
+    r.fraction = p - _mm_cvtepi32_pd(reinterpret_cast<__m128i>(k));
   }
-  if (s < c) ReadPositionsSSE2<T>(ahead[0], offset + s, value + s, index + s, c - s);
+  r.kL = k[0];
+  r.kR = k[1];
+  return r;
 }
 
-// Both sides' read positions in one call.
+// The two elements before and at each read index, the left line's in lane 0
+// and the right's in lane 1: y0 = {L[kL - 1], R[kR - 1]}, y1 = {L[kL], R[kR]}.
+template <typename T, typename V>
+QV_ALWAYS_INLINE void LoadNeighbours(const T* L, const T* R, int kL, int kR, V& y0, V& y1) {
+  if constexpr (sizeof(T) == 4) {
+    // Eight-byte loads into the low half of a register.
+    const V a = reinterpret_cast<V>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(L + kL - 1)));
+    const V b = reinterpret_cast<V>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(R + kR - 1)));
+    const V t = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    y0 = t;
+    y1 = __builtin_shufflevector(t, t, 2, 3, 2, 3);
+  } else {
+    V a, b;
+    std::memcpy(&a, L + kL - 1, sizeof a);
+    std::memcpy(&b, R + kR - 1, sizeof b);
+    y0 = __builtin_shufflevector(a, b, 0, 2);
+    y1 = __builtin_shufflevector(a, b, 1, 3);
+  }
+}
+
+// The per-sample loop. It runs in stretches in which no index passes the end
+// of its ring, so that the wraps are checked once a stretch. Each sample
+// reads both lines at its read positions, adds its inputs at the write
+// indices, damps and writes the feedback ahead of the write indices; the
+// oscillators' next offsets come from the same step, a chain of their own
+// that the processor runs alongside the damping's.
 template <typename T>
-void ReadPositionPairSSE2(int wL, const double* offsetL, T* valueL, int* indexL, int wR, const double* offsetR,
-                          T* valueR, int* indexR, long c) {
-  ReadPositionsSSE2<T>(wL, offsetL, valueL, indexL, c);
-  ReadPositionsSSE2<T>(wR, offsetR, valueR, indexR, c);
+QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* outL, T* outR, long n, int& wL, int& wR,
+                                  int& fbL, int& fbR, QVDSP::Vec<double, 2>::type& offset,
+                                  QVDSP::Vec<double, 2>::type halfDepth, SinPair& sin, DampingPair<T>& damp) {
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  using VD = QVDSP::Vec<double, 2>::type;
+  using V = typename DampingPair<T>::V;
+  const V d1 = damp.d1, d2 = damp.d2, c0 = damp.c0, c1 = damp.c1, c2 = damp.c2;
+  V s1 = damp.s1, s2 = damp.s2;
+  const VD twoCos = sin.twoCos;
+  VD y1 = sin.y1, y2 = sin.y2;
+  VD off = offset;
+  long i = 0;
+  while (i < n) {
+    // The feedback positions stand one behind their samples'.
+    if (fbL >= N) fbL -= N;
+    if (fbR >= N) fbR -= N;
+    long run = n - i;
+    run = std::min<long>(run, N + 1 - wL);
+    run = std::min<long>(run, N + 1 - wR);
+    run = std::min<long>(run, N - fbL);
+    run = std::min<long>(run, N - fbR);
+    VD w = VD{static_cast<double>(wL), static_cast<double>(wR)};
+    T* lw = L + wL;
+    T* rw = R + wR;
+    T* lf = L + fbL + 1;
+    T* rf = R + fbR + 1;
+    const long end = i + run;
+    for (; i < end; ++i) {
+      const PositionPair<T> pos = MakePositionPair<T>(w, off);
+      V y0, y1v;
+      LoadNeighbours(L, R, pos.kL, pos.kR, y0, y1v);
+      *lw += inL[i];
+      const V y = y0 + pos.fraction * (y1v - y0);
+      outL[i] = y[0];
+      *rw += inR[i];
+      outR[i] = y[1];
+      const V v = y - d1 * s1 - d2 * s2;
+      const V d = c0 * v + c1 * s1 + c2 * s2;
+      s2 = s1;
+      s1 = v;
+      // Cross feedback, written ahead of each write index.
+      *lf = -d[1];
+      *rf = -d[0];
+      ++lw;
+      ++rw;
+      ++lf;
+      ++rf;
+      w += 1.0;
+      const VD next = twoCos * y1 - y2;
+      y2 = y1;
+      y1 = next;
+      off = (next + 1.0) * halfDepth;
+    }
+    wL += static_cast<int>(run);
+    wR += static_cast<int>(run);
+    fbL += static_cast<int>(run);
+    fbR += static_cast<int>(run);
+    if (wL > N) {
+      L[0] = L[N];
+      wL = 1;
+    }
+    if (wR > N) {
+      R[0] = R[N];
+      wR = 1;
+    }
+  }
+  damp.s1 = s1;
+  damp.s2 = s2;
+  sin.y1 = y1;
+  sin.y2 = y2;
+  offset = off;
 }
 
 template <typename T>
-QV_TARGET_AVX2 void ReadPositionPairAVX2(int wL, const double* offsetL, T* valueL, int* indexL, int wR,
-                                         const double* offsetR, T* valueR, int* indexR, long c) {
-  ReadPositionsAVX2<T>(wL, offsetL, valueL, indexL, c);
-  ReadPositionsAVX2<T>(wR, offsetR, valueR, indexR, c);
+void RunModDelaySSE2(T* L, T* R, const T* inL, const T* inR, T* outL, T* outR, long n, int& wL, int& wR, int& fbL,
+                     int& fbR, QVDSP::Vec<double, 2>::type& offset, QVDSP::Vec<double, 2>::type halfDepth,
+                     SinPair& sin, DampingPair<T>& damp) {
+  RunModDelay<T>(L, R, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void RunModDelayAVX2(T* L, T* R, const T* inL, const T* inR, T* outL, T* outR, long n, int& wL,
+                                    int& wR, int& fbL, int& fbR, QVDSP::Vec<double, 2>::type& offset,
+                                    QVDSP::Vec<double, 2>::type halfDepth, SinPair& sin, DampingPair<T>& damp) {
+  RunModDelay<T>(L, R, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
 }
 }  // namespace
 
 template <typename T>
 void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long n) {
   constexpr int N = kLineLength;
-  T* const L = lineL;
-  T* const R = lineR;
   int wL = std::max(1, std::min(writeIndexL, N));
   int wR = std::max(1, std::min(writeIndexR, N));
   // The feedback positions stand one behind the first sample's (0 for the
@@ -105,122 +219,34 @@ void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long
   if (fbR > N) fbR -= N;
   --fbL;
   --fbR;
-  double offL = modOffsetL, offR = modOffsetR;
-  const double hdL = halfDepthL, hdR = halfDepthR;
+  using VD = QVDSP::Vec<double, 2>::type;
+  VD offset = VD{modOffsetL, modOffsetR};
+  const VD halfDepth = VD{halfDepthL, halfDepthR};
   const DampingFilter& fl = dampL;
   const DampingFilter& fr = dampR;
-  // The damping of both channels, left in lane 0 and right in lane 1.
-  using V = typename QVDSP::Vec<T, 16 / sizeof(T)>::type;
-  const V d1 = V{fl.d1, fr.d1}, d2 = V{fl.d2, fr.d2};
-  const V c0 = V{fl.c0, fr.c0}, c1 = V{fl.c1, fr.c1}, c2 = V{fl.c2, fr.c2};
-  V s1 = V{fl.state1, fr.state1}, s2 = V{fl.state2, fr.state2};
-  // The oscillators' recursions run on locals; a pending change goes through
-  // the oscillator's own Update. Changes reach the oscillators only between
-  // blocks (their setters run under the engine's region, which the block
-  // function holds), so a change pending at the first step of a block is the
-  // only one the block sees: it is taken over then, once.
-  struct LocalSin {
-    CFastSin& osc;
-    double twoCos, y1, y2;
-    explicit LocalSin(CFastSin& o) : osc(o), twoCos(o.twoCos), y1(o.y1), y2(o.y2) {}
-    void TakePending() {
-      if (osc.pending.load(std::memory_order_acquire)) {
-        osc.Update();
-        twoCos = osc.twoCos;
-        y1 = osc.y1;
-        y2 = osc.y2;
-      }
-    }
-    inline double Step() {
-      const double y = twoCos * y1 - y2;
-      y2 = y1;
-      y1 = y;
-      return y;
-    }
-    void Store() {
-      osc.y = y1;
-      osc.y1 = y1;
-      osc.y2 = y2;
-    }
-  } sinL(oscL), sinR(oscR);
+  using V = typename DampingPair<T>::V;
+  DampingPair<T> damp{V{fl.d1, fr.d1}, V{fl.d2, fr.d2}, V{fl.c0, fr.c0}, V{fl.c1, fr.c1},
+                      V{fl.c2, fr.c2}, V{fl.state1, fr.state1}, V{fl.state2, fr.state2}};
   if (n > 0) {
-    sinL.TakePending();
-    sinR.TakePending();
-  }
-
-  // The read positions of a chunk come first: the oscillators' offsets
-  // sample by sample, then the positions from them (the write indices only
-  // count on meanwhile); the lines are then read and written sample by
-  // sample as before.
-  constexpr long kChunk = 256;
-  double offsetL[kChunk + 1], offsetR[kChunk + 1];
-  T valueL[kChunk], valueR[kChunk];
-  int indexL[kChunk], indexR[kChunk];
-  const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
-  for (long i0 = 0; i0 < n; i0 += kChunk) {
-    const long c = std::min(kChunk, n - i0);
-    offsetL[0] = offL;
-    offsetR[0] = offR;
-    for (long s = 0; s < c; ++s) {
-      offsetL[s + 1] = (sinL.Step() + 1.0) * hdL;
-      offsetR[s + 1] = (sinR.Step() + 1.0) * hdR;
-    }
-    offL = offsetL[c];
-    offR = offsetR[c];
-    if (wide) {
-      ReadPositionPairAVX2<T>(wL, offsetL, valueL, indexL, wR, offsetR, valueR, indexR, c);
+    SinPair sin;
+    sin.TakePending(oscL, 0);
+    sin.TakePending(oscR, 1);
+    if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
+      RunModDelayAVX2<T>(lineL, lineR, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
     } else {
-      ReadPositionPairSSE2<T>(wL, offsetL, valueL, indexL, wR, offsetR, valueR, indexR, c);
+      RunModDelaySSE2<T>(lineL, lineR, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
     }
-    for (long s = 0; s < c; ++s) {
-      const long i = i0 + s;
-      ++fbL;
-      ++fbR;
-      // Left, then right; the two channels' arithmetic side by side in one
-      // vector.
-      const int kL = indexL[s], kR = indexR[s];
-      const T y0L = L[kL - 1], y1L = L[kL];
-      L[wL] += inL[i];
-      const T y0R = R[kR - 1], y1R = R[kR];
-      const V y0 = V{y0L, y0R}, y1 = V{y1L, y1R};
-      const V y = y0 + (V{valueL[s], valueR[s]} - V{static_cast<T>(kL), static_cast<T>(kR)}) * (y1 - y0);
-      outL[i] = y[0];
-      R[wR] += inR[i];
-      outR[i] = y[1];
-      const V v = y - d1 * s1 - d2 * s2;
-      const V d = c0 * v + c1 * s1 + c2 * s2;
-      s2 = s1;
-      s1 = v;
-
-      // Cross feedback, written ahead of each write index.
-      if (fbL > N) fbL = 1;
-      if (fbR > N) fbR = 1;
-      L[fbL] = -d[1];
-      R[fbR] = -d[0];
-
-      if (++wL > N) {
-        L[0] = L[N];
-        wL = 1;
-      }
-      if (++wR > N) {
-        R[0] = R[N];
-        wR = 1;
-      }
-    }
-  }
-
-  if (n > 0) {
-    sinL.Store();
-    sinR.Store();
+    sin.Store(oscL, 0);
+    sin.Store(oscR, 1);
   }
   writeIndexL = wL;
   writeIndexR = wR;
-  modOffsetL = offL;
-  modOffsetR = offR;
-  dampL.state1 = s1[0];
-  dampL.state2 = s2[0];
-  dampR.state1 = s1[1];
-  dampR.state2 = s2[1];
+  modOffsetL = offset[0];
+  modOffsetR = offset[1];
+  dampL.state1 = damp.s1[0];
+  dampL.state2 = damp.s2[0];
+  dampR.state1 = damp.s1[1];
+  dampR.state2 = damp.s2[1];
 }
 
 template class CStereoModDelay<float>;
