@@ -65,6 +65,16 @@ struct PositionPair<double> {
   int kL, kR;
 };
 
+// The index held to 1..N (written so that the compiler finds the minimum and
+// maximum where the target has them).
+template <int N>
+QV_ALWAYS_INLINE QVDSP::Vec<int, 4>::type HoldIndex(QVDSP::Vec<int, 4>::type k) {
+  using VI = QVDSP::Vec<int, 4>::type;
+  const VI top = VI{} + N, one = VI{} + 1;
+  k = k > top ? top : k;
+  return k > one ? k : one;
+}
+
 template <typename T>
 QV_ALWAYS_INLINE PositionPair<T> MakePositionPair(QVDSP::Vec<double, 2>::type w, QVDSP::Vec<double, 2>::type offset) {
   constexpr int N = CStereoModDelay<T>::kLineLength;
@@ -76,14 +86,10 @@ QV_ALWAYS_INLINE PositionPair<T> MakePositionPair(QVDSP::Vec<double, 2>::type w,
   VI k;
   if constexpr (sizeof(T) == 4) {
     const __m128 pt = _mm_cvtpd_ps(p);
-    k = reinterpret_cast<VI>(_mm_cvttps_epi32(pt));
-    k = k > N ? VI{} + N : k;
-    k = k < 1 ? VI{} + 1 : k;
+    k = HoldIndex<N>(reinterpret_cast<VI>(_mm_cvttps_epi32(pt)));
     r.fraction = pt - _mm_cvtepi32_ps(reinterpret_cast<__m128i>(k));
   } else {
-    k = reinterpret_cast<VI>(_mm_cvttpd_epi32(p));
-    k = k > N ? VI{} + N : k;
-    k = k < 1 ? VI{} + 1 : k;
+    k = HoldIndex<N>(reinterpret_cast<VI>(_mm_cvttpd_epi32(p)));
     r.fraction = p - _mm_cvtepi32_pd(reinterpret_cast<__m128i>(k));
   }
   r.kL = k[0];
@@ -145,6 +151,7 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
     T* lf = L + fbL + 1;
     T* rf = R + fbR + 1;
     const long end = i + run;
+#pragma GCC unroll 2
     for (; i < end; ++i) {
       const PositionPair<T> pos = MakePositionPair<T>(w, off);
       V y0, y1v;
@@ -159,8 +166,9 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
       s2 = s1;
       s1 = v;
       // Cross feedback, written ahead of each write index.
-      *lf = -d[1];
-      *rf = -d[0];
+      const V fb = -d;
+      *lf = fb[1];
+      *rf = fb[0];
       ++lw;
       ++rw;
       ++lf;
