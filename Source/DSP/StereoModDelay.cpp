@@ -56,20 +56,19 @@ template <>
 struct PositionPair<float> {
   using V = QVDSP::Vec<float, 4>::type;
   V fraction;
-  int kL, kR;
+  unsigned kL, kR;  // 1..N
 };
 template <>
 struct PositionPair<double> {
   using V = QVDSP::Vec<double, 2>::type;
   V fraction;
-  int kL, kR;
+  unsigned kL, kR;  // 1..N
 };
 
 // The index held to 1..N (written so that the compiler finds the minimum and
 // maximum where the target has them).
-template <int N>
-QV_ALWAYS_INLINE QVDSP::Vec<int, 4>::type HoldIndex(QVDSP::Vec<int, 4>::type k) {
-  using VI = QVDSP::Vec<int, 4>::type;
+template <int N, typename VI>
+QV_ALWAYS_INLINE VI HoldIndex(VI k) {
   const VI top = VI{} + N, one = VI{} + 1;
   k = k > top ? top : k;
   return k > one ? k : one;
@@ -86,21 +85,21 @@ QV_ALWAYS_INLINE PositionPair<T> MakePositionPair(QVDSP::Vec<double, 2>::type w,
   VI k;
   if constexpr (sizeof(T) == 4) {
     const __m128 pt = _mm_cvtpd_ps(p);
-    k = HoldIndex<N>(reinterpret_cast<VI>(_mm_cvttps_epi32(pt)));
+    k = HoldIndex<N, VI>(reinterpret_cast<VI>(_mm_cvttps_epi32(pt)));
     r.fraction = pt - _mm_cvtepi32_ps(reinterpret_cast<__m128i>(k));
   } else {
-    k = HoldIndex<N>(reinterpret_cast<VI>(_mm_cvttpd_epi32(p)));
+    k = HoldIndex<N, VI>(reinterpret_cast<VI>(_mm_cvttpd_epi32(p)));
     r.fraction = p - _mm_cvtepi32_pd(reinterpret_cast<__m128i>(k));
   }
-  r.kL = k[0];
-  r.kR = k[1];
+  r.kL = static_cast<unsigned>(k[0]);
+  r.kR = static_cast<unsigned>(k[1]);
   return r;
 }
 
 // The two elements before and at each read index, the left line's in lane 0
 // and the right's in lane 1: y0 = {L[kL - 1], R[kR - 1]}, y1 = {L[kL], R[kR]}.
 template <typename T, typename V>
-QV_ALWAYS_INLINE void LoadNeighbours(const T* L, const T* R, int kL, int kR, V& y0, V& y1) {
+QV_ALWAYS_INLINE void LoadNeighbours(const T* L, const T* R, unsigned kL, unsigned kR, V& y0, V& y1) {
   if constexpr (sizeof(T) == 4) {
     // Eight-byte loads into the low half of a register.
     const V a = reinterpret_cast<V>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(L + kL - 1)));
@@ -114,6 +113,51 @@ QV_ALWAYS_INLINE void LoadNeighbours(const T* L, const T* R, int kL, int kR, V& 
     std::memcpy(&b, R + kR - 1, sizeof b);
     y0 = __builtin_shufflevector(a, b, 0, 2);
     y1 = __builtin_shufflevector(a, b, 1, 3);
+  }
+}
+
+// The read positions of four samples, formed as MakePositionPair forms them,
+// four lanes a side: the write indices w + s less the offsets o[s] of the
+// samples s = 0..3 (left in lane 0 of each). The indices go to kL and kR, the
+// fractions of sample s to fraction[s], left in lane 0 and right in lane 1.
+template <typename T>
+QV_ALWAYS_INLINE void MakePositionGroup(QVDSP::Vec<double, 2>::type w, const QVDSP::Vec<double, 2>::type* o,
+                                        unsigned* kL, unsigned* kR, typename PositionPair<T>::V* fraction) {
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  using VD = QVDSP::Vec<double, 4>::type;
+  using VT = typename QVDSP::Vec<T, 4>::type;
+  using VI = QVDSP::Vec<int, 4>::type;
+  const VD ahead = {0.0, 1.0, 2.0, 3.0};
+  const VD oL = {o[0][0], o[1][0], o[2][0], o[3][0]};
+  const VD oR = {o[0][1], o[1][1], o[2][1], o[3][1]};
+  VD pL = (w[0] + ahead) - oL;
+  VD pR = (w[1] + ahead) - oR;
+  pL = pL < 1.0 ? pL + static_cast<double>(N) : pL;
+  pR = pR < 1.0 ? pR + static_cast<double>(N) : pR;
+  const VT ptL = __builtin_convertvector(pL, VT);
+  const VT ptR = __builtin_convertvector(pR, VT);
+  const VI iL = HoldIndex<N, VI>(__builtin_convertvector(ptL, VI));
+  const VI iR = HoldIndex<N, VI>(__builtin_convertvector(ptR, VI));
+  const VT fL = ptL - __builtin_convertvector(iL, VT);
+  const VT fR = ptR - __builtin_convertvector(iR, VT);
+  std::memcpy(kL, &iL, sizeof iL);
+  std::memcpy(kR, &iR, sizeof iR);
+  using V = typename PositionPair<T>::V;
+  static_assert(sizeof(V) == 16, "a pair in one 16-byte vector");
+  if constexpr (sizeof(T) == 4) {
+    const VT lo = __builtin_shufflevector(fL, fR, 0, 4, 1, 5);
+    const VT hi = __builtin_shufflevector(fL, fR, 2, 6, 3, 7);
+    fraction[0] = lo;
+    fraction[1] = __builtin_shufflevector(lo, lo, 2, 3, 2, 3);
+    fraction[2] = hi;
+    fraction[3] = __builtin_shufflevector(hi, hi, 2, 3, 2, 3);
+  } else {
+    const VT even = __builtin_shufflevector(fL, fR, 0, 4, 2, 6);
+    const VT odd = __builtin_shufflevector(fL, fR, 1, 5, 3, 7);
+    fraction[0] = __builtin_shufflevector(even, even, 0, 1);
+    fraction[1] = __builtin_shufflevector(odd, odd, 0, 1);
+    fraction[2] = __builtin_shufflevector(even, even, 2, 3);
+    fraction[3] = __builtin_shufflevector(odd, odd, 2, 3);
   }
 }
 
@@ -151,9 +195,8 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
     T* lf = L + fbL + 1;
     T* rf = R + fbR + 1;
     const long end = i + run;
-#pragma GCC unroll 2
-    for (; i < end; ++i) {
-      const PositionPair<T> pos = MakePositionPair<T>(w, off);
+    // One sample: read, add the inputs, damp, write the feedback.
+    auto sample = [&](const PositionPair<T>& pos) QV_ALWAYS_INLINE_LAMBDA {
       V y0, y1v;
       LoadNeighbours(L, R, pos.kL, pos.kR, y0, y1v);
       *lw += inL[i];
@@ -173,11 +216,40 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
       ++rw;
       ++lf;
       ++rf;
-      w += 1.0;
+      ++i;
+    };
+    // The oscillators' step: the next sample's offsets.
+    auto step = [&]() QV_ALWAYS_INLINE_LAMBDA {
       const VD next = twoCos * y1 - y2;
       y2 = y1;
       y1 = next;
       off = (next + 1.0) * halfDepth;
+    };
+    // Groups of four samples, their read positions four lanes at a time.
+    while (end - i >= 4) {
+      VD o[4];
+#pragma GCC unroll 4
+      for (int s = 0; s < 4; ++s) {
+        o[s] = off;
+        step();
+      }
+      unsigned kL[4], kR[4];
+      V fraction[4];
+      MakePositionGroup<T>(w, o, kL, kR, fraction);
+      w += 4.0;
+#pragma GCC unroll 4
+      for (int s = 0; s < 4; ++s) {
+        PositionPair<T> pos;
+        pos.fraction = fraction[s];
+        pos.kL = kL[s];
+        pos.kR = kR[s];
+        sample(pos);
+      }
+    }
+    while (i < end) {
+      sample(MakePositionPair<T>(w, off));
+      w += 1.0;
+      step();
     }
     wL += static_cast<int>(run);
     wR += static_cast<int>(run);
