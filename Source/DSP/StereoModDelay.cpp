@@ -166,8 +166,10 @@ QV_ALWAYS_INLINE void MakePositionGroup(QVDSP::Vec<double, 2>::type w, const QVD
 // reads both lines at its read positions, adds its inputs at the write
 // indices, damps and writes the feedback ahead of the write indices; the
 // oscillators' next offsets come from the same step, a chain of their own
-// that the processor runs alongside the damping's.
-template <typename T>
+// that the processor runs alongside the damping's. kGroups: the read
+// positions of four samples at a time where that pays (not for double with
+// SSE2 alone, whose four-lane conversions cost more than the single ones).
+template <typename T, bool kGroups>
 QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* outL, T* outR, long n, int& wL, int& wR,
                                   int& fbL, int& fbR, QVDSP::Vec<double, 2>::type& offset,
                                   QVDSP::Vec<double, 2>::type halfDepth, SinPair& sin, DampingPair<T>& damp) {
@@ -226,7 +228,7 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
       off = (next + 1.0) * halfDepth;
     };
     // Groups of four samples, their read positions four lanes at a time.
-    while (end - i >= 4) {
+    while (kGroups && end - i >= 4) {
       VD o[4];
 #pragma GCC unroll 4
       for (int s = 0; s < 4; ++s) {
@@ -275,14 +277,14 @@ template <typename T>
 void RunModDelaySSE2(T* L, T* R, const T* inL, const T* inR, T* outL, T* outR, long n, int& wL, int& wR, int& fbL,
                      int& fbR, QVDSP::Vec<double, 2>::type& offset, QVDSP::Vec<double, 2>::type halfDepth,
                      SinPair& sin, DampingPair<T>& damp) {
-  RunModDelay<T>(L, R, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
+  RunModDelay<T, sizeof(T) == 4>(L, R, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
 }
 
 template <typename T>
 QV_TARGET_AVX2 void RunModDelayAVX2(T* L, T* R, const T* inL, const T* inR, T* outL, T* outR, long n, int& wL,
                                     int& wR, int& fbL, int& fbR, QVDSP::Vec<double, 2>::type& offset,
                                     QVDSP::Vec<double, 2>::type halfDepth, SinPair& sin, DampingPair<T>& damp) {
-  RunModDelay<T>(L, R, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
+  RunModDelay<T, true>(L, R, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
 }
 }  // namespace
 
