@@ -21,7 +21,7 @@ inline int ClampDelay(int d) {
 // over then, once.
 struct SinPair {
   using VD = QVDSP::Vec<double, 2>::type;
-  VD twoCos, y1, y2;
+  VD twoCos{}, y1{}, y2{};
   void TakePending(CFastSin& osc, int lane) {
     if (osc.pending.load(std::memory_order_acquire)) osc.Update();
     twoCos[lane] = osc.twoCos;

@@ -437,9 +437,10 @@ TYPED_TEST(FastPathExact, ModulatedDelayMatchesThePlainUnit) {
 }
 
 // The cases where the order of the reads and writes of a sample shows: the
-// feedback written at the next sample's read position (delays 0 to 2 with no
-// depth), write and feedback indices that pass the ring's end within the
-// first block, and offsets longer than the ring (the read index held at 1).
+// feedback written at the next samples' write and read positions (delays 0 to
+// 6, and a ring's length less 1 to 3, with little or no depth), write and
+// feedback indices that pass the ring's end within the first block, and
+// offsets longer than the ring (the read index held at 1).
 TYPED_TEST(FastPathExact, ModulatedDelayMatchesThePlainUnitAtTheRingsEdges) {
   using T = TypeParam;
   constexpr int N = CStereoModDelay<T>::kLineLength;
@@ -453,6 +454,9 @@ TYPED_TEST(FastPathExact, ModulatedDelayMatchesThePlainUnitAtTheRingsEdges) {
       {N, N - 1, 40, 300, N - 10, N - 200, 20.0, 150.0},
       {N - 5, 3, 2, 1, 2, N - 1, 1.0, 0.5},
       {500, 700, 0, 0, N - 2, N - 3, 50000.0, 80000.5},
+      {4, 5, 2, 3, 9, N - 6, 1.0, 1.5},
+      {3, N - 2, 1, 0, N - 7, 3, 0.5, 0.0},
+      {N - 3, 6, 5, 8, 4, 2, 2.5, 4.0},
   };
   ForEachLevel([&](VectorLevel) {
     for (const auto& c : cases) {
