@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VectorUnits.h"
+
 namespace {
 // Single-precision value of pi, as the cut-off warping uses it.
 constexpr double kPi = 3.1415927410125732;
@@ -141,6 +143,89 @@ void CBiQuad<T>::DoBiQuadPair(CBiQuad& left, T* l, CBiQuad& right, T* r, long n)
   right.state1 = FlushTiny(rs1);
   right.state2 = rs2;
   right.oldState1 = FlushTiny(right.oldState1);
+}
+
+namespace {
+// The cascade of S stages over n samples of both channels (no stage has a
+// change pending): the left channel in lane 0, the right in lane 1 of one
+// vector, so that each stage's two recursions take one operation a step and
+// the stages' chains overlap.
+template <typename T, int S>
+void CascadePair(CBiQuad<T>* const* left, CBiQuad<T>* const* right, const T* inL, const T* inR, T* outL, T* outR,
+                 long n) {
+  constexpr int W = 16 / sizeof(T);
+  typedef typename QVDSP::Vec<T, W>::type V;
+  auto pair = [](T l, T r) QV_ALWAYS_INLINE_LAMBDA {
+    V v = {};
+    v[0] = l;
+    v[1] = r;
+    return v;
+  };
+  V b0[S], b1[S], b2[S], a1[S], a2[S], s1[S], s2[S];
+  for (int j = 0; j < S; ++j) {
+    const CBiQuad<T>& fl = *left[j];
+    const CBiQuad<T>& fr = *right[j];
+    b0[j] = pair(fl.b0, fr.b0);
+    b1[j] = pair(fl.b1, fr.b1);
+    b2[j] = pair(fl.b2, fr.b2);
+    a1[j] = pair(fl.a1, fr.a1);
+    a2[j] = pair(fl.a2, fr.a2);
+    s1[j] = pair(fl.state1, fr.state1);
+    s2[j] = pair(fl.state2, fr.state2);
+  }
+  for (long i = 0; i < n; ++i) {
+    V x = pair(inL[i], inR[i]);
+#pragma GCC unroll 4
+    for (int j = 0; j < S; ++j) {
+      const V w = x + a1[j] * s1[j] + a2[j] * s2[j];
+      x = b0[j] * w + b1[j] * s1[j] + b2[j] * s2[j];
+      s2[j] = s1[j];
+      s1[j] = w;
+    }
+    outL[i] = x[0];
+    outR[i] = x[1];
+  }
+  for (int j = 0; j < S; ++j) {
+    CBiQuad<T>& fl = *left[j];
+    CBiQuad<T>& fr = *right[j];
+    fl.state1 = FlushTiny(s1[j][0]);
+    fl.state2 = s2[j][0];
+    fl.oldState1 = FlushTiny(fl.oldState1);
+    fr.state1 = FlushTiny(s1[j][1]);
+    fr.state2 = s2[j][1];
+    fr.oldState1 = FlushTiny(fr.oldState1);
+  }
+}
+}  // namespace
+
+template <typename T>
+void CBiQuad<T>::DoBiQuadPairCascade(CBiQuad* const* left, CBiQuad* const* right, int count, const T* inL,
+                                     const T* inR, T* outL, T* outR, long n) {
+  bool pending = false;
+  for (int j = 0; j < count; ++j) pending = pending || left[j]->changePending || right[j]->changePending;
+  if (n <= 0 || pending || count > kMaxCascade) {
+    if (n > 0) {
+      if (outL != inL) std::copy(inL, inL + n, outL);
+      if (outR != inR) std::copy(inR, inR + n, outR);
+    }
+    for (int j = 0; j < count; ++j) DoBiQuadPair(*left[j], outL, *right[j], outR, n);
+    return;
+  }
+  switch (count) {
+    case 1:
+      CascadePair<T, 1>(left, right, inL, inR, outL, outR, n);
+      break;
+    case 2:
+      CascadePair<T, 2>(left, right, inL, inR, outL, outR, n);
+      break;
+    case 3:
+      CascadePair<T, 3>(left, right, inL, inR, outL, outR, n);
+      break;
+    default:
+      if (outL != inL) std::copy(inL, inL + n, outL);
+      if (outR != inR) std::copy(inR, inR + n, outR);
+      break;
+  }
 }
 
 template <typename T>

@@ -25,6 +25,15 @@ class CBiQuad {
   // left.DoBiQuad(l, l, n) and right.DoBiQuad(r, r, n), to the bit, with the
   // two recursions side by side in one loop.
   static void DoBiQuadPair(CBiQuad& left, T* l, CBiQuad& right, T* r, long n);
+  // A cascade of `count` pairs (at most kMaxCascade): stage k's filters are
+  // left[k] and right[k]. Gives, to the bit, what copying inL, inR to outL,
+  // outR and then DoBiQuadPair(*left[k], outL, *right[k], outR, n) for k = 0,
+  // 1, ... in turn give, with all the stages' recursions in one loop so that
+  // their chains overlap. The out buffers may be the in buffers. A stage with
+  // a change pending crossfades as DoBiQuad does (the stages then run in turn).
+  static constexpr int kMaxCascade = 3;
+  static void DoBiQuadPairCascade(CBiQuad* const* left, CBiQuad* const* right, int count, const T* inL,
+                                  const T* inR, T* outL, T* outR, long n);
 
   // Forgets the audio history: crossfade scratch, old states and both states.
   void Reset();

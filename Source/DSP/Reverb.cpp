@@ -602,9 +602,23 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
       MixSSE2(wet1, early1, lo, el, wg, m);
     }
   }
-  if (hiCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[0], wet0, *postEQRight[0], wet1, m);
-  if (loCutOn) CBiQuad<T>::DoBiQuadPair(*postEQLeft[1], wet0, *postEQRight[1], wet1, m);
-  CSampleRateConvert<T>::DoConvertOutputPair(*outConvert[0], wet0, outL, *outConvert[1], wet1, outR, m, n);
+  // The post EQ's filters that are on run in one loop with the output
+  // converter's anti-alias filters.
+  {
+    CBiQuad<T>* eqL[2];
+    CBiQuad<T>* eqR[2];
+    int eq = 0;
+    if (hiCutOn) {
+      eqL[eq] = postEQLeft[0];
+      eqR[eq++] = postEQRight[0];
+    }
+    if (loCutOn) {
+      eqL[eq] = postEQLeft[1];
+      eqR[eq++] = postEQRight[1];
+    }
+    CSampleRateConvert<T>::DoConvertOutputPair(*outConvert[0], wet0, outL, *outConvert[1], wet1, outR, m, n, eqL,
+                                               eqR, eq);
+  }
   if (Overlaps(outL, outR, n)) {
     // Outputs that share memory take their additions sample by sample.
     for (long i = 0; i < n; ++i) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "VectorUnits.h"
+
 template <typename T>
 CSampleRateConvert<T>::CSampleRateConvert()
     : active(false), sourceRate(44100.0), targetRate(44100.0), step(1.0), phase(2.0), work(nullptr),
@@ -80,12 +82,110 @@ long CSampleRateConvert<T>::UsableCount(long n) const {
 }
 
 namespace {
-// The 4-point cubic at fraction f between b and c (a before b, e after c).
-template <typename T>
-inline T Cubic(T a, T b, T c, T e, T f) {
+// The 4-point cubic at fraction f between b and c (a before b, e after c), of
+// single samples (U = T) or of vectors of them (the same operations lane by
+// lane).
+template <typename T, typename U>
+QV_ALWAYS_INLINE U CubicOf(U a, U b, U c, U e, U f) {
   const T half = T(0.5), two = T(2), twoHalf = T(2.5), three = T(3);
   return b + f * (half * (c - a) + f * ((a - twoHalf * b + two * c - half * e) +
                                         f * (half * (three * (b - c) + e - a))));
+}
+
+template <typename T>
+inline T Cubic(T a, T b, T c, T e, T f) {
+  return CubicOf<T, T>(a, b, c, e, f);
+}
+
+// `count` results of both channels from the read position ph on (ph moves
+// on by s after each), into outL[0..count-1] and outR[0..count-1].
+template <typename T, typename O>
+QV_ALWAYS_INLINE void InterpolateRunPlain(const T* wl, const T* wr, double& ph, double s, long count, O* outL,
+                                          O* outR) {
+  double p = ph;
+  for (long j = 0; j < count; ++j) {
+    const long k = static_cast<long>(p);
+    const T f = static_cast<T>(p - k);
+    outL[j] = static_cast<O>(Cubic(wl[k - 1], wl[k], wl[k + 1], wl[k + 2], f));
+    outR[j] = static_cast<O>(Cubic(wr[k - 1], wr[k], wr[k + 1], wr[k + 2], f));
+    p += s;
+  }
+  ph = p;
+}
+
+// The same, four results at a time: each result's four samples come in as
+// one row, and a transpose gives the a, b, c and e of the four. With Both
+// (single precision on 8-lane units) the left channel's row takes the lower
+// half of a vector and the right's the upper, so that one pass serves both.
+template <bool Both, typename T, typename O>
+QV_ALWAYS_INLINE void InterpolateRunWide(const T* wl, const T* wr, double& ph, double s, long count, O* outL,
+                                         O* outR) {
+  typedef typename QVDSP::Vec<T, 4>::type V;
+  typedef typename QVDSP::Vec<O, 4>::type VO;
+  double p = ph;
+  long j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const double p0 = p, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
+    p = p3 + s;
+    const long k0 = static_cast<long>(p0), k1 = static_cast<long>(p1);
+    const long k2 = static_cast<long>(p2), k3 = static_cast<long>(p3);
+    const V f = {static_cast<T>(p0 - k0), static_cast<T>(p1 - k1), static_cast<T>(p2 - k2), static_cast<T>(p3 - k3)};
+    if constexpr (Both) {
+      typedef typename QVDSP::Vec<T, 8>::type V8;
+      auto row = [wl, wr](long k) QV_ALWAYS_INLINE_LAMBDA {
+        const V l = QVDSP::LoadU<V>(wl + k - 1), r = QVDSP::LoadU<V>(wr + k - 1);
+        return V8(__builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7));
+      };
+      const V8 r0 = row(k0), r1 = row(k1), r2 = row(k2), r3 = row(k3);
+      const V8 t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+      const V8 t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+      const V8 t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+      const V8 t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+      const V8 a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+      const V8 b = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+      const V8 c = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+      const V8 e = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+      const V8 f8 = __builtin_shufflevector(f, f, 0, 1, 2, 3, 0, 1, 2, 3);
+      const V8 y = CubicOf<T, V8>(a, b, c, e, f8);
+      const V yl = __builtin_shufflevector(y, y, 0, 1, 2, 3), yr = __builtin_shufflevector(y, y, 4, 5, 6, 7);
+      QVDSP::StoreU(outL + j, __builtin_convertvector(yl, VO));
+      QVDSP::StoreU(outR + j, __builtin_convertvector(yr, VO));
+      continue;
+    }
+    auto cubic = [k0, k1, k2, k3, f](const T* w) QV_ALWAYS_INLINE_LAMBDA {
+      const V r0 = QVDSP::LoadU<V>(w + k0 - 1), r1 = QVDSP::LoadU<V>(w + k1 - 1);
+      const V r2 = QVDSP::LoadU<V>(w + k2 - 1), r3 = QVDSP::LoadU<V>(w + k3 - 1);
+      const V t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+      const V t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+      const V a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5), b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+      const V c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5), e = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+      return CubicOf<T, V>(a, b, c, e, f);
+    };
+    QVDSP::StoreU(outL + j, __builtin_convertvector(cubic(wl), VO));
+    QVDSP::StoreU(outR + j, __builtin_convertvector(cubic(wr), VO));
+  }
+  ph = p;
+  InterpolateRunPlain(wl, wr, ph, s, count - j, outL + j, outR + j);
+}
+
+template <typename T, typename O>
+void InterpolateRunSSE2(const T* wl, const T* wr, double& ph, double s, long count, O* outL, O* outR) {
+  InterpolateRunWide<false>(wl, wr, ph, s, count, outL, outR);
+}
+
+template <typename T, typename O>
+QV_TARGET_AVX2 void InterpolateRunAVX2(const T* wl, const T* wr, double& ph, double s, long count, O* outL,
+                                       O* outR) {
+  InterpolateRunWide<sizeof(T) == 4>(wl, wr, ph, s, count, outL, outR);
+}
+
+template <typename T, typename O>
+inline void InterpolateRun(const T* wl, const T* wr, double& ph, double s, long count, O* outL, O* outR) {
+  if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
+    InterpolateRunAVX2(wl, wr, ph, s, count, outL, outR);
+  } else {
+    InterpolateRunSSE2(wl, wr, ph, s, count, outL, outR);
+  }
 }
 }  // namespace
 
@@ -110,19 +210,21 @@ long CSampleRateConvert<T>::Interpolate(long n, Sink sink) {
 }
 
 template <typename T>
-template <typename Sink>
-long CSampleRateConvert<T>::InterpolatePair(CSampleRateConvert& l, CSampleRateConvert& r, long n, Sink sink) {
+template <typename Out>
+long CSampleRateConvert<T>::InterpolatePair(CSampleRateConvert& l, CSampleRateConvert& r, long n, Out* outL,
+                                            Out* outR, long length, long& at) {
   const double entry = l.phase;
   const double s = l.step;
   const long m = static_cast<long>((n + 1 - entry) / s + 1);
-  const T* const wl = l.work;
-  const T* const wr = r.work;
   double ph = entry;
-  for (long j = 0; j < m; ++j) {
-    const long k = static_cast<long>(ph);
-    const T f = static_cast<T>(ph - k);
-    sink(j, Cubic(wl[k - 1], wl[k], wl[k + 1], wl[k + 2], f), Cubic(wr[k - 1], wr[k], wr[k + 1], wr[k + 2], f));
-    ph += s;
+  // In runs up to the end of the output (a ring of `length` when that is
+  // not 0).
+  for (long j = 0; j < m;) {
+    const long run = length > 0 ? std::min(m - j, length - at) : m - j;
+    InterpolateRun(l.work, r.work, ph, s, run, outL + at, outR + at);
+    j += run;
+    at += run;
+    if (at == length) at = 0;
   }
   l.phase = r.phase = m * s + entry - n;
   for (long h = 0; h < kHistory; ++h) {
@@ -210,43 +312,71 @@ long CSampleRateConvert<T>::DoConvertInputPair(CSampleRateConvert& l, float* inL
       dr[i] = static_cast<T>(inR[i]);
     }
   }
-  return InterpolatePair(l, r, n, [outL, outR](long j, T vl, T vr) {
-    outL[j] = vl;
-    outR[j] = vr;
-  });
+  long at = 0;
+  return InterpolatePair(l, r, n, outL, outR, 0, at);
 }
 
 template <typename T>
 void CSampleRateConvert<T>::DoConvertOutputPair(CSampleRateConvert& l, T* inL, float* outL, CSampleRateConvert& r,
-                                                T* inR, float* outR, long nIn, long nOut) {
+                                                T* inR, float* outR, long nIn, long nOut,
+                                                CBiQuad<T>* const* preLeft, CBiQuad<T>* const* preRight,
+                                                int filters) {
   if (!SameShape(l, r) || !l.ring) {
+    if (filters > 0) CBiQuad<T>::DoBiQuadPairCascade(preLeft, preRight, filters, inL, inR, inL, inR, nIn);
     l.DoConvertOutput(inL, outL, nIn, nOut);
     r.DoConvertOutput(inR, outR, nIn, nOut);
     return;
   }
-  nIn = l.UsableCount(nIn);
+  // The filters before the converter run over the whole nIn samples, as they
+  // would on their own; the converter takes what its work buffer holds.
+  const long usable = l.UsableCount(nIn);
+  if (filters > 0 && (usable < nIn || filters > CBiQuad<T>::kMaxCascade - 1)) {
+    CBiQuad<T>::DoBiQuadPairCascade(preLeft, preRight, filters, inL, inR, inL, inR, nIn);
+    filters = 0;
+  }
+  nIn = usable;
   T* const wl = l.work + kHistory;
   T* const wr = r.work + kHistory;
-  std::copy(inL, inL + nIn, wl);
-  std::copy(inR, inR + nIn, wr);
-  // In place on the copies, both recursions side by side.
-  if (l.sourceRate > l.targetRate) CBiQuad<T>::DoBiQuadPair(*l.antiAlias, wl, *r.antiAlias, wr, nIn);
+  // From the input into the copies, every stage's recursions side by side.
+  CBiQuad<T>* stagesL[CBiQuad<T>::kMaxCascade];
+  CBiQuad<T>* stagesR[CBiQuad<T>::kMaxCascade];
+  int stages = 0;
+  for (int k = 0; k < filters; ++k) {
+    stagesL[stages] = preLeft[k];
+    stagesR[stages++] = preRight[k];
+  }
+  if (l.sourceRate > l.targetRate) {
+    stagesL[stages] = l.antiAlias;
+    stagesR[stages++] = r.antiAlias;
+  }
+  if (stages > 0) {
+    CBiQuad<T>::DoBiQuadPairCascade(stagesL, stagesR, stages, inL, inR, wl, wr, nIn);
+  } else {
+    std::copy(inL, inL + nIn, wl);
+    std::copy(inR, inR + nIn, wr);
+  }
   float* const startL = l.ring;
   float* const startR = r.ring;
   const long length = l.ringLength;
   long at = l.ringWrite - l.ring;
-  InterpolatePair(l, r, nIn, [&at, startL, startR, length](long, T vl, T vr) {
-    startL[at] = static_cast<float>(vl);
-    startR[at] = static_cast<float>(vr);
-    if (++at == length) at = 0;
-  });
+  InterpolatePair(l, r, nIn, startL, startR, length, at);
   l.ringWrite = startL + at;
   r.ringWrite = startR + at;
   long rd = l.ringRead - l.ring;
-  for (long i = 0; i < nOut; ++i) {
-    outL[i] += startL[rd];
-    outR[i] += startR[rd];
-    if (++rd == length) rd = 0;
+  // In runs up to the end of the ring.
+  for (long i = 0; i < nOut;) {
+    const long run = std::min(nOut - i, length - rd);
+    float* const oL = outL + i;
+    float* const oR = outR + i;
+    const float* const sL = startL + rd;
+    const float* const sR = startR + rd;
+    for (long q = 0; q < run; ++q) {
+      oL[q] += sL[q];
+      oR[q] += sR[q];
+    }
+    i += run;
+    rd += run;
+    if (rd == length) rd = 0;
   }
   l.ringRead = startL + rd;
   r.ringRead = startR + rd;

@@ -34,9 +34,14 @@ class CSampleRateConvert {
   static long DoConvertInputPair(CSampleRateConvert& l, float* inL, T* outL, CSampleRateConvert& r, float* inR,
                                  T* outR, long n);
   // l.DoConvertOutput(inL, outL, nIn, nOut) and then r.DoConvertOutput(inR,
-  // outR, nIn, nOut), to the bit, likewise.
+  // outR, nIn, nOut), to the bit, likewise. The `filters` pairs of filters
+  // (none by default) run first, as CBiQuad<T>::DoBiQuadPair(*preLeft[k],
+  // inL, *preRight[k], inR, nIn) in turn would; up to kMaxCascade - 1 of them
+  // run in one loop with the anti-alias filters. inL and inR then hold what
+  // they held or the filtered signal.
   static void DoConvertOutputPair(CSampleRateConvert& l, T* inL, float* outL, CSampleRateConvert& r, T* inR,
-                                  float* outR, long nIn, long nOut);
+                                  float* outR, long nIn, long nOut, CBiQuad<T>* const* preLeft = nullptr,
+                                  CBiQuad<T>* const* preRight = nullptr, int filters = 0);
 
   // Working members; the engine writes `active`, `sourceRate` and
   // `targetRate` directly, then calls set_AntiAlias().
@@ -61,9 +66,12 @@ class CSampleRateConvert {
   // goes to sink(j, value). Returns the count.
   template <typename Sink>
   long Interpolate(long n, Sink sink);
-  // The same for two converters of the same shape; sink(j, left, right).
-  template <typename Sink>
-  static long InterpolatePair(CSampleRateConvert& l, CSampleRateConvert& r, long n, Sink sink);
+  // The same for two converters of the same shape, into outL and outR from
+  // index `at` on; with length > 0 they are rings of that length, and `at`
+  // moves on to the index after the last result.
+  template <typename Out>
+  static long InterpolatePair(CSampleRateConvert& l, CSampleRateConvert& r, long n, Out* outL, Out* outR,
+                              long length, long& at);
   // Whether the block converts (else it copies).
   bool Converts() const;
   static bool SameShape(const CSampleRateConvert& l, const CSampleRateConvert& r);

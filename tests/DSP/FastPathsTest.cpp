@@ -20,6 +20,7 @@
 #include "AllocationCounter.h"
 #include "Multiprocessing.h"
 #include "Reverb.h"
+#include "SampleRateConvert.h"
 #include "ReverbTestSupport.h"
 #include "VectorUnits.h"
 #include "reference/ReferenceEngine.h"
@@ -375,6 +376,163 @@ TYPED_TEST(FastPathExact, BiquadPairMatchesTwoPlainFilters) {
       if (count % 4 == 3) retune();  // the next block crossfades
     }
   }
+}
+
+// A cascade of pairs (the post EQ and the anti-alias filter in one loop) gives
+// what the plain filters give stage after stage, from one buffer into another
+// and in place, with 1 to 3 stages and the stage-by-stage fallback of 4; now
+// and then one stage's filter changes and the next block crossfades it.
+TYPED_TEST(FastPathExact, BiquadCascadeMatchesThePlainFiltersInTurn) {
+  using T = TypeParam;
+  for (int stages : {1, 2, 3, 4}) {
+    for (long block : kBlockSizes) {
+      SCOPED_TRACE(std::to_string(stages) + " stages, block " + std::to_string(block));
+      std::mt19937 gen(static_cast<unsigned>(block * 7 + stages));
+      std::uniform_real_distribution<double> u(0.0, 1.0);
+      std::vector<std::unique_ptr<CBiQuad<T>>> fast(2 * stages);
+      std::vector<std::unique_ptr<qvref::CBiQuad<T>>> plain(2 * stages);
+      std::vector<CBiQuad<T>*> fastL(stages), fastR(stages);
+      const double rate = u(gen) < 0.5 ? 44100.0 : 96000.0;
+      for (int k = 0; k < 2 * stages; ++k) {
+        fast[k] = std::make_unique<CBiQuad<T>>();
+        plain[k] = std::make_unique<qvref::CBiQuad<T>>();
+        fast[k]->period = plain[k]->period = 1.0 / rate;
+        (k % 2 ? fastR : fastL)[k / 2] = fast[k].get();
+      }
+      auto retune = [&](int k) {
+        const double hz = 20.0 + 20000.0 * u(gen);
+        if (u(gen) < 0.5) {
+          fast[k]->set_TP2(hz, 0.8);
+          plain[k]->set_TP2(hz, 0.8);
+        } else {
+          fast[k]->set_HP2(hz, 2.5);
+          plain[k]->set_HP2(hz, 2.5);
+        }
+      };
+      for (int k = 0; k < 2 * stages; ++k) retune(k);
+      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+      const long total = std::max(6 * block, 12000L);
+      int count = 0;
+      for (long done = 0; done < total; done += block, ++count) {
+        const long n = std::min(block, total - done);
+        std::vector<T> l(n), r(n);
+        for (long i = 0; i < n; ++i) {
+          l[i] = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+          r[i] = done < total / 2 ? static_cast<T>(noise(gen)) : T(0);
+        }
+        std::vector<T> pl = l, pr = r, ol(n, T(7)), orr(n, T(7));
+        if (count % 2) {
+          CBiQuad<T>::DoBiQuadPairCascade(fastL.data(), fastR.data(), stages, l.data(), r.data(), l.data(),
+                                          r.data(), n);
+        } else {
+          CBiQuad<T>::DoBiQuadPairCascade(fastL.data(), fastR.data(), stages, l.data(), r.data(), ol.data(),
+                                          orr.data(), n);
+          l.swap(ol);
+          r.swap(orr);
+        }
+        for (int k = 0; k < stages; ++k) {
+          plain[2 * k]->DoBiQuad(pl.data(), pl.data(), n);
+          plain[2 * k + 1]->DoBiQuad(pr.data(), pr.data(), n);
+        }
+        ExpectSameBits(l, pl, "left");
+        ExpectSameBits(r, pr, "right");
+        if (::testing::Test::HasFatalFailure()) return;
+        for (int k = 0; k < 2 * stages; ++k) {
+          EXPECT_EQ(0, std::memcmp(&fast[k]->state1, &plain[k]->state1, sizeof(T))) << "filter " << k;
+          EXPECT_EQ(0, std::memcmp(&fast[k]->state2, &plain[k]->state2, sizeof(T))) << "filter " << k;
+          EXPECT_EQ(0, fast[k]->changePending) << "filter " << k;
+        }
+        if (count % 3 == 2) retune(static_cast<int>(u(gen) * 2 * stages));
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sample-rate converter pair
+
+// The converters in pairs (the input's, and the output's with the post EQ's
+// filters before it) give what each plain converter gives alone, with the
+// filters run plainly before it: up to "ultra"'s 96 kHz and down from it,
+// 48 kHz to 44.1 kHz and back, at every level and block size. The output
+// ring wraps at every offset on the way.
+TYPED_TEST(FastPathExact, ConverterPairsMatchThePlainConverters) {
+  using T = TypeParam;
+  const struct {
+    double host, engine;
+    int filters;
+  } cases[] = {{44100, 96000, 1}, {44100, 96000, 2}, {44100, 48000, 0}, {48000, 44100, 1}, {96000, 44100, 2}};
+  ForEachLevel([&](VectorLevel) {
+    for (const auto& c : cases) {
+      for (long block : kBlockSizes) {
+        SCOPED_TRACE(std::to_string(c.host) + " via " + std::to_string(c.engine) + ", block " +
+                     std::to_string(block));
+        const long internal = static_cast<long>(block * c.engine / c.host) + 2;
+        auto make = [](double source, double target, long in, long out) {
+          auto conv = std::make_unique<CSampleRateConvert<T>>();
+          conv->sourceRate = source;
+          conv->targetRate = target;
+          conv->set_AntiAlias();
+          EXPECT_TRUE(conv->set_BlockSize(in, out));
+          conv->active = true;
+          return conv;
+        };
+        // [0]: the pairs, [1]: the plain converters; then the side.
+        std::unique_ptr<CSampleRateConvert<T>> in[2][2], out[2][2];
+        std::unique_ptr<CBiQuad<T>> eq[2][2][2];
+        CBiQuad<T>* eqL[2] = {};
+        CBiQuad<T>* eqR[2] = {};
+        for (int way = 0; way < 2; ++way) {
+          for (int side = 0; side < 2; ++side) {
+            in[way][side] = make(c.host, c.engine, block, internal);
+            out[way][side] = make(c.engine, c.host, internal, block);
+            for (int k = 0; k < 2; ++k) {
+              eq[way][side][k] = std::make_unique<CBiQuad<T>>();
+              eq[way][side][k]->period = 1.0 / c.engine;
+              if (k) eq[way][side][k]->set_HP2(80.0 + 20 * side, 2.5);
+              else eq[way][side][k]->set_TP2(9000.0 - 500 * side, 2.5);
+            }
+          }
+        }
+        for (int k = 0; k < 2; ++k) {
+          eqL[k] = eq[0][0][k].get();
+          eqR[k] = eq[0][1][k].get();
+        }
+        std::mt19937 gen(static_cast<unsigned>(block));
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        const long total = std::max(5 * block, 6000L);
+        std::vector<float> x[2];
+        std::vector<T> mid[2][2];
+        std::vector<float> y[2][2];
+        for (long done = 0; done < total; done += block) {
+          const long n = std::min(block, total - done);
+          for (int side = 0; side < 2; ++side) {
+            x[side].resize(n);
+            for (float& v : x[side]) v = noise(gen);
+            for (int way = 0; way < 2; ++way) {
+              mid[way][side].assign(internal + 10, T(0));
+              y[way][side].assign(n, 0.125f);
+            }
+          }
+          const long m = CSampleRateConvert<T>::DoConvertInputPair(*in[0][0], x[0].data(), mid[0][0].data(),
+                                                                   *in[0][1], x[1].data(), mid[0][1].data(), n);
+          long plain = 0;
+          for (int side = 0; side < 2; ++side) plain = in[1][side]->DoConvertInput(x[side].data(), mid[1][side].data(), n);
+          ASSERT_EQ(plain, m);
+          for (int side = 0; side < 2; ++side) ExpectSameBits(mid[0][side], mid[1][side], "converted input");
+          if (::testing::Test::HasFatalFailure()) return;
+          CSampleRateConvert<T>::DoConvertOutputPair(*out[0][0], mid[0][0].data(), y[0][0].data(), *out[0][1],
+                                                     mid[0][1].data(), y[0][1].data(), m, n, eqL, eqR, c.filters);
+          for (int side = 0; side < 2; ++side) {
+            for (int k = 0; k < c.filters; ++k) eq[1][side][k]->DoBiQuad(mid[1][side].data(), mid[1][side].data(), m);
+            out[1][side]->DoConvertOutput(mid[1][side].data(), y[1][side].data(), m, n);
+            ExpectSameBits(y[0][side], y[1][side], "output");
+          }
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------

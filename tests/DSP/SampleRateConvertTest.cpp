@@ -264,4 +264,77 @@ TYPED_TEST(ConvertTest, PairGivesWhatEachConverterGivesAlone) {
   }
 }
 
+// Filters handed to the output pair (the post EQ) give, to the bit, what they
+// give run in place before it: with the anti-alias filter after them (the
+// rate goes down), without it (up), with no conversion, when the two
+// converters do not stand alike, with more filters than run in one loop, and
+// with a block longer than the converter takes (the filters still run over
+// all of it). Every third block one filter changes and crossfades.
+TYPED_TEST(ConvertTest, OutputPairRunsTheFiltersBeforeItAsTheyRunAlone) {
+  using T = TypeParam;
+  const struct {
+    double engine, host;
+    int filters;
+    bool unlike;
+    long extra;  // samples beyond the converter's input block
+  } cases[] = {{96000, 44100, 1, false, 0}, {96000, 44100, 2, false, 0}, {96000, 44100, 0, false, 0},
+               {48000, 44100, 2, false, 0}, {44100, 96000, 2, false, 0}, {44100, 44100, 2, false, 0},
+               {96000, 44100, 2, true, 0},  {96000, 44100, 3, false, 0}, {96000, 44100, 2, false, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.engine) + " to " + std::to_string(c.host) + ", " + std::to_string(c.filters) +
+                 " filters" + (c.unlike ? ", unlike" : "") + ", extra " + std::to_string(c.extra));
+    const long block = 256;
+    const long internal = static_cast<long>(block * c.engine / c.host) + 2;
+    // [0]: filters handed over, [1]: filters run before; then the side.
+    std::unique_ptr<CSampleRateConvert<T>> out[2][2];
+    std::vector<std::unique_ptr<CBiQuad<T>>> eq[2][2];
+    std::vector<CBiQuad<T>*> eqL[2], eqR[2];
+    for (int way = 0; way < 2; ++way) {
+      for (int side = 0; side < 2; ++side) {
+        out[way][side] = MakeConverter<T>(c.engine, c.host, internal, block);
+        if (side == 1 && c.unlike) out[way][side]->phase = 2.5;
+        for (int k = 0; k < c.filters; ++k) {
+          eq[way][side].push_back(std::make_unique<CBiQuad<T>>());
+          CBiQuad<T>& f = *eq[way][side].back();
+          f.period = 1.0 / c.engine;
+          if (k % 2) f.set_HP2(100.0 + 50 * side, 2.5);
+          else f.set_TP2(8000.0 + 1000 * side, 2.5);
+          (side ? eqR : eqL)[way].push_back(&f);
+        }
+      }
+    }
+    for (int b = 0; b < 10; ++b) {
+      const long n = 1 + (b * 61) % block;
+      const long nIn = c.extra ? internal + c.extra : std::min(internal, static_cast<long>(n * c.engine / c.host) + 1);
+      std::vector<T> x[2][2];
+      std::vector<float> y[2][2];
+      for (int way = 0; way < 2; ++way) {
+        for (int side = 0; side < 2; ++side) {
+          x[way][side].resize(nIn);
+          for (long i = 0; i < nIn; ++i) x[way][side][i] = static_cast<T>(std::sin(0.05 * (i + 29 * b) * (side + 1)));
+          y[way][side].assign(n, 0.25f);
+        }
+      }
+      CSampleRateConvert<T>::DoConvertOutputPair(*out[0][0], x[0][0].data(), y[0][0].data(), *out[0][1],
+                                                 x[0][1].data(), y[0][1].data(), nIn, n, eqL[0].data(),
+                                                 eqR[0].data(), c.filters);
+      for (int k = 0; k < c.filters; ++k)
+        CBiQuad<T>::DoBiQuadPair(*eqL[1][k], x[1][0].data(), *eqR[1][k], x[1][1].data(), nIn);
+      CSampleRateConvert<T>::DoConvertOutputPair(*out[1][0], x[1][0].data(), y[1][0].data(), *out[1][1],
+                                                 x[1][1].data(), y[1][1].data(), nIn, n);
+      for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(y[1][side], y[0][side]) << "block " << b << ", side " << side;
+        for (int k = 0; k < c.filters; ++k) {
+          EXPECT_EQ(eq[1][side][k]->state1, eq[0][side][k]->state1) << "block " << b << ", filter " << k;
+          EXPECT_EQ(eq[1][side][k]->state2, eq[0][side][k]->state2) << "block " << b << ", filter " << k;
+        }
+      }
+      if (::testing::Test::HasFailure()) return;
+      if (c.filters > 0 && b % 3 == 1) {
+        for (int way = 0; way < 2; ++way) eq[way][b % 2][c.filters - 1]->set_TP2(3000.0 + 100 * b, 0.8);
+      }
+    }
+  }
+}
+
 }  // namespace
