@@ -47,6 +47,37 @@ QV_ALWAYS_INLINE void Transpose(VecT<T, W>* r) {
     using hi1 = Lanes<1, 5, 3, 7>;
     SwapBlocks<T, W>(r[0], r[1], lo1{}, hi1{});
     SwapBlocks<T, W>(r[2], r[3], lo1{}, hi1{});
+  } else if constexpr (W == 16) {
+    using V = VecT<T, W>;
+    // Pairs of rows interleaved element by element, then pairs of those
+    // two elements at a time: each 16-byte block k of u[q][j] holds column
+    // 4k + j of the rows 4q to 4q + 3.
+    V u[4][4];
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      const V* const x = r + 4 * q;
+      const V t0 = __builtin_shufflevector(x[0], x[1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+      const V t1 = __builtin_shufflevector(x[0], x[1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+      const V t2 = __builtin_shufflevector(x[2], x[3], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+      const V t3 = __builtin_shufflevector(x[2], x[3], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+      u[q][0] = __builtin_shufflevector(t0, t2, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+      u[q][1] = __builtin_shufflevector(t0, t2, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+      u[q][2] = __builtin_shufflevector(t1, t3, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+      u[q][3] = __builtin_shufflevector(t1, t3, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+    }
+    // Then the 16-byte blocks, a 4 x 4 transpose for each j: row 4k + j
+    // gathers block k of u[0..3][j].
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      const V w0 = __builtin_shufflevector(u[0][j], u[1][j], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+      const V w1 = __builtin_shufflevector(u[0][j], u[1][j], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+      const V w2 = __builtin_shufflevector(u[2][j], u[3][j], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+      const V w3 = __builtin_shufflevector(u[2][j], u[3][j], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+      r[j] = __builtin_shufflevector(w0, w2, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+      r[4 + j] = __builtin_shufflevector(w0, w2, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+      r[8 + j] = __builtin_shufflevector(w1, w3, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+      r[12 + j] = __builtin_shufflevector(w1, w3, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    }
   } else {
     using lo4 = Lanes<0, 1, 2, 3, 8, 9, 10, 11>;
     using hi4 = Lanes<4, 5, 6, 7, 12, 13, 14, 15>;
@@ -183,12 +214,23 @@ QV_ALWAYS_INLINE void StoreLoop(const Pieces<T>& pieces, const T* w) {
 template <typename V>
 QV_ALWAYS_INLINE V FlushTinyLanes(V v) {
   using E = decltype(v[0] + v[0]);
-  const V tiny = V{} + static_cast<E>(1e-34);
-  const auto inside = (v > -tiny) & (v < tiny);
-  std::remove_const_t<decltype(inside)> bits;
-  std::memcpy(&bits, &v, sizeof v);
-  bits &= ~inside;
-  std::memcpy(&v, &bits, sizeof v);
+  if constexpr (sizeof(V) == 64) {
+    // In halves: a 64-byte vector's comparison gives a mask register, which
+    // the compiler turns back into lanes one at a time.
+    typedef E Half __attribute__((vector_size(32)));
+    Half h[2];
+    std::memcpy(h, &v, sizeof v);
+    h[0] = FlushTinyLanes(h[0]);
+    h[1] = FlushTinyLanes(h[1]);
+    std::memcpy(&v, h, sizeof v);
+  } else {
+    const V tiny = V{} + static_cast<E>(1e-34);
+    const auto inside = (v > -tiny) & (v < tiny);
+    std::remove_const_t<decltype(inside)> bits;
+    std::memcpy(&bits, &v, sizeof v);
+    bits &= ~inside;
+    std::memcpy(&v, &bits, sizeof v);
+  }
   return v;
 }
 
@@ -214,6 +256,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   using V = VecT<T, W>;
   constexpr int L = P * W;
   static_assert(L <= CombGroupKeep<T>::kLanes, "a group fits what the bank keeps");
+  static_assert(L <= 32, "a lane's bit in `split`");
   alignas(64) T S[L][kChunk];
   Pieces<T> pieces[L];
   CombGroupKeep<T> local;
@@ -296,11 +339,11 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
       V r[P][W];
 #pragma GCC unroll 4
       for (int p = 0; p < P; ++p) {
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int e = 0; e < W; ++e) r[p][e] = LoadU<V>(&S[p * W + e][t]);
         Transpose<T, W>(r[p]);
       }
-#pragma GCC unroll 8
+#pragma GCC unroll 16
       for (int e = 0; e < W; ++e) {
 #pragma GCC unroll 4
         for (int p = 0; p < P; ++p) {
@@ -313,7 +356,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
 #pragma GCC unroll 4
       for (int p = 0; p < P; ++p) {
         Transpose<T, W>(r[p]);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int e = 0; e < W; ++e) StoreU(dst[p * W + e] + t, r[p][e]);
       }
     }
@@ -321,13 +364,13 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
 #pragma GCC unroll 4
       for (int p = 0; p < P; ++p) {
         V u;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int e = 0; e < W; ++e) u[e] = S[p * W + e][t];
         const V v = u - e1[p] * s1[p] - e2[p] * s2[p];
         const V w = -(k0[p] * v + k1[p] * s1[p] + k2[p] * s2[p]);
         s2[p] = s1[p];
         s1[p] = v;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int e = 0; e < W; ++e) dst[p * W + e][t] = w[e];
       }
     }
@@ -380,6 +423,16 @@ QV_TARGET_AVX2 void RunGroupsAVX2(const CombLane<T>* lanes, int count, long n, C
   RunGroups<T, W>(lanes, count, n, keep, unchanged);
 }
 
+// Measured with the engine's default program (46 combs: two groups, the
+// second of 14 combs in one vector): groups of three vectors, or a last
+// group run as two vectors of 8 floats, cost the same.
+template <typename T>
+QV_TARGET_AVX512 void RunGroupsAVX512(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep,
+                                      bool unchanged) {
+  constexpr int W = 64 / sizeof(T);
+  RunGroups<T, W>(lanes, count, n, keep, unchanged);
+}
+
 }  // namespace
 
 template <typename T>
@@ -409,7 +462,9 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
   } else {
     m = CollectActiveCombs(lanes, count, active);
   }
-  if (level >= VectorLevel::kAVX2) {
+  if (level >= VectorLevel::kAVX512) {
+    RunGroupsAVX512(sounding, m, n, keep, unchanged);
+  } else if (level >= VectorLevel::kAVX2) {
     RunGroupsAVX2(sounding, m, n, keep, unchanged);
   } else {
     RunGroupsSSE2(sounding, m, n, keep, unchanged);

@@ -42,7 +42,8 @@ struct CombCursor {
 // else makes the group load its combs again.
 template <typename T>
 struct CombGroupKeep {
-  static constexpr int kLanes = 16;  // the widest group: two vectors of 8 floats
+  // The widest group: two vectors of 64 bytes (32 floats, 16 doubles).
+  static constexpr int kLanes = 2 * 64 / static_cast<int>(sizeof(T));
   alignas(64) T k0[kLanes], k1[kLanes], k2[kLanes], e1[kLanes], e2[kLanes], s1[kLanes], s2[kLanes];
   CComb<T>* comb[kLanes];
   const typename CComb<T>::KernelState* kernel[kLanes];

@@ -58,8 +58,8 @@ QV_ALWAYS_INLINE void StoreU(T* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Lane moves of a W-lane vector (W = 2, 4 or 8), the index tables in one
-// place for every block function.
+// Lane moves of a W-lane vector (W = 2, 4 or 8; Reverse also 16), the index
+// tables in one place for every block function.
 
 // The lanes in reverse order.
 template <int W, typename V>
@@ -68,8 +68,10 @@ QV_ALWAYS_INLINE V Reverse(const V& v) {
     return __builtin_shufflevector(v, v, 1, 0);
   } else if constexpr (W == 4) {
     return __builtin_shufflevector(v, v, 3, 2, 1, 0);
-  } else {
+  } else if constexpr (W == 8) {
     return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+  } else {
+    return __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   }
 }
 

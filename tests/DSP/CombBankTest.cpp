@@ -42,8 +42,20 @@ Bank<T> MakeBank(int count, long ringLength, unsigned seed) {
   return b;
 }
 
-// Writes x into a side's ring of both banks at their write positions, which
-// then move down one element (from the first to the last).
+// Writes x into a side's ring at its write position, which then moves down
+// one element (from the first to the last).
+template <typename T>
+void Feed(Bank<T>& a, int side, T x) {
+  const long ringLength = static_cast<long>(a.ring[side].size());
+  *a.write[side] = x;
+  if (a.write[side] == a.ring[side].data()) {
+    a.write[side] += ringLength - 1;
+  } else {
+    --a.write[side];
+  }
+}
+
+// The same for two banks at once.
 template <typename T>
 void FeedBoth(Bank<T>& a, Bank<T>& b, int side, T x) {
   const long ringLength = static_cast<long>(a.ring[side].size());
@@ -120,7 +132,7 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
   using T = TypeParam;
   using QVDSP::VectorLevel;
   const long ringLength = 12000;
-  constexpr int kCount = 20;  // two groups at every width
+  constexpr int kCount = 40;  // two groups or more at every width (32 floats a group at the widest)
   struct Change {
     const char* name;
     std::function<void(CComb<T>&, T* write)> apply;
@@ -137,6 +149,9 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
       {"ring detached", [](CComb<T>& c, T*) { c.AttachRing(nullptr, 0); }},
   };
   const bool wide = QVDSP::ProcessorVectorLevel() >= VectorLevel::kAVX2;
+  // With widths changing, twelve blocks at each level in turn, back to the
+  // widest at the end (a level the processor lacks runs as its own).
+  const VectorLevel widths[] = {VectorLevel::kAVX512, VectorLevel::kAVX2, VectorLevel::kSSE2, VectorLevel::kAVX512};
   for (const Change& change : changes) {
     for (int target : {1, kCount - 2}) {
       for (bool widthChanges : {false, true}) {
@@ -153,33 +168,45 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
         }
         QVDSP::CombBankKeep<T> keep;
         std::vector<QVDSP::CombLane<T>> lanes(kCount), scratch(kCount);
-        std::mt19937 gen(11);
-        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-        std::vector<T> outA[2], outB[2];
-        for (int block = 0; block < 48; ++block) {
-          const long n = block % 3 == 2 ? 7 : 32;
-          for (long j = 0; j < n; ++j) {
-            for (int side = 0; side < 2; ++side) FeedBoth(a, b, side, static_cast<T>(noise(gen)));
+        constexpr int kBlocks = 48;
+        std::vector<T> expected[kBlocks][2];
+        // The combs' own block functions run first, all the way: any comb's
+        // block counts as a change of every comb, so that only thus do the
+        // bank's blocks run as they do in the engine, with no change between
+        // most of them (the bank then trusts what it kept without looking).
+        for (int pass = 0; pass < 2; ++pass) {
+          const bool bank = pass == 1;
+          Bank<T>& x = bank ? b : a;
+          std::mt19937 gen(11);
+          std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+          // The outputs stay where they are from block to block, as the
+          // engine's do.
+          std::vector<T> out[2];
+          for (std::vector<T>& o : out) o.reserve(32);
+          for (int block = 0; block < kBlocks; ++block) {
+            const long n = block % 3 == 2 ? 7 : 32;
+            for (long j = 0; j < n; ++j) {
+              for (int side = 0; side < 2; ++side) Feed(x, side, static_cast<T>(noise(gen)));
+            }
+            if (block == 8) change.apply(*x.combs[target], x.write[target & 1]);
+            if (bank && widthChanges) QVDSP::ForceVectorLevelForTesting(widths[block / 12]);
+            for (int side = 0; side < 2; ++side) out[side].assign(n, T(0.125));
+            for (int k = 0; k < kCount; ++k) {
+              // From block 32 on the first two combs trade outputs.
+              const int side = (k < 2 && block >= 32) ? 1 - (k & 1) : (k & 1);
+              if (bank) {
+                lanes[k] = {x.combs[k].get(), out[side].data()};
+              } else {
+                x.combs[k]->Do3BandComb(out[side].data(), n);
+              }
+            }
+            if (bank) {
+              QVDSP::RunCombBank(lanes.data(), kCount, n, scratch.data(), &keep);
+              for (int side = 0; side < 2; ++side) ASSERT_EQ(expected[block][side], out[side]) << "block " << block;
+            } else {
+              for (int side = 0; side < 2; ++side) expected[block][side] = out[side];
+            }
           }
-          if (block == 8) {
-            change.apply(*a.combs[target], a.write[target & 1]);
-            change.apply(*b.combs[target], b.write[target & 1]);
-          }
-          if (widthChanges) {
-            QVDSP::ForceVectorLevelForTesting(block < 24 ? VectorLevel::kAVX2 : VectorLevel::kSSE2);
-          }
-          for (int side = 0; side < 2; ++side) {
-            outA[side].assign(n, T(0.125));
-            outB[side].assign(n, T(0.125));
-          }
-          for (int k = 0; k < kCount; ++k) {
-            // From block 32 on the first two combs trade outputs.
-            const int side = (k < 2 && block >= 32) ? 1 - (k & 1) : (k & 1);
-            a.combs[k]->Do3BandComb(outA[side].data(), n);
-            lanes[k] = {b.combs[k].get(), outB[side].data()};
-          }
-          QVDSP::RunCombBank(lanes.data(), kCount, n, scratch.data(), &keep);
-          for (int side = 0; side < 2; ++side) ASSERT_EQ(outA[side], outB[side]) << "block " << block;
         }
         QVDSP::ClearVectorLevelForTesting();
         for (int k = 0; k < kCount; ++k) {

@@ -151,7 +151,7 @@ TYPED_TEST(FastPathExact, CombBankMatchesThePlainCombsOneAfterTheOther) {
   using T = TypeParam;
   ForEachLevel([](VectorLevel) {
     for (long block : kBlockSizes) {
-      for (int count : {1, 3, 8, 13, 46, 80}) {
+      for (int count : {1, 3, 8, 13, 27, 46, 80}) {  // 27: at the widest level, a group of two vectors, the second part idle
         SCOPED_TRACE("block " + std::to_string(block) + ", combs " + std::to_string(count));
         std::mt19937 gen(static_cast<unsigned>(1000 * block + count));
         CombPair<T> pair(count, gen);
