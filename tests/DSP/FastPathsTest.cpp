@@ -664,56 +664,129 @@ TYPED_TEST(FastPathExact, ConverterPairsMatchThePlainConverters) {
 
 TYPED_TEST(FastPathExact, ModulatedDelayMatchesThePlainUnit) {
   using T = TypeParam;
-  for (long block : kBlockSizes) {
-    for (int set = 0; set < 3; ++set) {
-      SCOPED_TRACE("block " + std::to_string(block) + ", set " + std::to_string(set));
-      std::mt19937 gen(static_cast<unsigned>(13 * block + set));
-      std::uniform_real_distribution<double> u(0.0, 1.0);
-      auto fast = std::make_unique<CStereoModDelay<T>>();
-      auto plain = std::make_unique<qvref::CStereoModDelay<T>>();
-      const double rate = set == 0 ? 22050.0 : set == 1 ? 44100.0 : 96000.0;
-      const int delayL = std::uniform_int_distribution<int>(0, 30000)(gen);
-      const int delayR = std::uniform_int_distribution<int>(0, 30000)(gen);
-      const int depthL = std::uniform_int_distribution<int>(0, 400)(gen);
-      const int depthR = std::uniform_int_distribution<int>(0, 400)(gen);
-      const double rl = u(gen), rr = u(gen), g = 0.3 + 0.69 * u(gen);
-      auto setUp = [&](auto& d) {
-        d.set_SampleRate(rate);
-        d.delayL = delayL;
-        d.delayR = delayR;
-        d.depthL = depthL;
-        d.depthR = depthR;
-        d.halfDepthL = depthL * 0.5;
-        d.halfDepthR = depthR * 0.5;
-        d.set_Rate(rl, rr);
-        d.set_3BandDamping(0.6, -0.4, g, g * 0.99, g * 0.98);
-      };
-      setUp(*fast);
-      setUp(*plain);
-      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-      const long total = std::max(4 * block, static_cast<long>(rate));
-      for (long done = 0; done < total; done += block) {
-        const long n = std::min(block, total - done);
-        std::vector<T> l(n), r(n);
-        for (long i = 0; i < n; ++i) {
-          l[i] = done < total / 3 ? static_cast<T>(noise(gen)) : T(0);
-          r[i] = done < total / 3 ? static_cast<T>(noise(gen)) : T(0);
-        }
-        std::vector<T> pl = l, pr = r, fl(n), fr(n);
-        fast->DoStereoModDelay(l.data(), r.data(), fl.data(), fr.data(), n);
-        plain->DoStereoModDelay(pl.data(), pr.data(), pl.data(), pr.data(), n);  // in place
-        ExpectSameBits(fl, pl, "left");
-        ExpectSameBits(fr, pr, "right");
-        if (::testing::Test::HasFatalFailure()) return;
-        if (done == 0) {
-          // A new rate restarts the oscillators at the next sample.
-          const double a = u(gen), b = u(gen);
-          fast->set_Rate(a, b);
-          plain->set_Rate(a, b);
+  ForEachLevel([](VectorLevel) {
+    for (long block : kBlockSizes) {
+      for (int set = 0; set < 3; ++set) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", set " + std::to_string(set));
+        std::mt19937 gen(static_cast<unsigned>(13 * block + set));
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        auto fast = std::make_unique<CStereoModDelay<T>>();
+        auto plain = std::make_unique<qvref::CStereoModDelay<T>>();
+        const double rate = set == 0 ? 22050.0 : set == 1 ? 44100.0 : 96000.0;
+        const int delayL = std::uniform_int_distribution<int>(0, 30000)(gen);
+        const int delayR = std::uniform_int_distribution<int>(0, 30000)(gen);
+        const int depthL = std::uniform_int_distribution<int>(0, 400)(gen);
+        const int depthR = std::uniform_int_distribution<int>(0, 400)(gen);
+        const double rl = u(gen), rr = u(gen), g = 0.3 + 0.69 * u(gen);
+        auto setUp = [&](auto& d) {
+          d.set_SampleRate(rate);
+          d.delayL = delayL;
+          d.delayR = delayR;
+          d.depthL = depthL;
+          d.depthR = depthR;
+          d.halfDepthL = depthL * 0.5;
+          d.halfDepthR = depthR * 0.5;
+          d.set_Rate(rl, rr);
+          d.set_3BandDamping(0.6, -0.4, g, g * 0.99, g * 0.98);
+        };
+        setUp(*fast);
+        setUp(*plain);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        const long total = std::max(4 * block, static_cast<long>(rate));
+        for (long done = 0; done < total; done += block) {
+          const long n = std::min(block, total - done);
+          std::vector<T> l(n), r(n);
+          for (long i = 0; i < n; ++i) {
+            l[i] = done < total / 3 ? static_cast<T>(noise(gen)) : T(0);
+            r[i] = done < total / 3 ? static_cast<T>(noise(gen)) : T(0);
+          }
+          std::vector<T> pl = l, pr = r, fl(n), fr(n);
+          fast->DoStereoModDelay(l.data(), r.data(), fl.data(), fr.data(), n);
+          plain->DoStereoModDelay(pl.data(), pr.data(), pl.data(), pr.data(), n);  // in place
+          ExpectSameBits(fl, pl, "left");
+          ExpectSameBits(fr, pr, "right");
+          if (::testing::Test::HasFatalFailure()) return;
+          if (done == 0) {
+            // A new rate restarts the oscillators at the next sample.
+            const double a = u(gen), b = u(gen);
+            fast->set_Rate(a, b);
+            plain->set_Rate(a, b);
+          }
         }
       }
     }
-  }
+  });
+}
+
+// The cases where the order of the reads and writes of a sample shows: the
+// feedback written at the next samples' write and read positions (delays 0 to
+// 6, and a ring's length less 1 to 3, with little or no depth), write and
+// feedback indices that pass the ring's end within the first block, and
+// offsets longer than the ring (the read index held at 1).
+TYPED_TEST(FastPathExact, ModulatedDelayMatchesThePlainUnitAtTheRingsEdges) {
+  using T = TypeParam;
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  const struct {
+    int delayL, delayR, depthL, depthR, writeL, writeR;
+    double halfDepthL, halfDepthR;
+  } cases[] = {
+      {0, 1, 0, 0, 1, 7, 0.0, 0.0},
+      {2, 0, 0, 0, N - 3, N, 0.0, 0.0},
+      {1, 2, 3, 2, N - 1, 5, 1.5, 1.0},
+      {N, N - 1, 40, 300, N - 10, N - 200, 20.0, 150.0},
+      {N - 5, 3, 2, 1, 2, N - 1, 1.0, 0.5},
+      {500, 700, 0, 0, N - 2, N - 3, 50000.0, 80000.5},
+      {4, 5, 2, 3, 9, N - 6, 1.0, 1.5},
+      {3, N - 2, 1, 0, N - 7, 3, 0.5, 0.0},
+      {N - 3, 6, 5, 8, 4, 2, 2.5, 4.0},
+  };
+  ForEachLevel([&](VectorLevel) {
+    for (const auto& c : cases) {
+      for (long block : {1L, 3L, 64L, 333L}) {
+        SCOPED_TRACE("delays " + std::to_string(c.delayL) + "/" + std::to_string(c.delayR) + ", writes at " +
+                     std::to_string(c.writeL) + "/" + std::to_string(c.writeR) + ", block " +
+                     std::to_string(block));
+        std::mt19937 gen(static_cast<unsigned>(c.delayL + 7 * block));
+        auto fast = std::make_unique<CStereoModDelay<T>>();
+        auto plain = std::make_unique<qvref::CStereoModDelay<T>>();
+        auto setUp = [&](auto& d) {
+          d.set_SampleRate(44100.0);
+          d.delayL = c.delayL;
+          d.delayR = c.delayR;
+          d.depthL = c.depthL;
+          d.depthR = c.depthR;
+          d.halfDepthL = c.halfDepthL;
+          d.halfDepthR = c.halfDepthR;
+          d.set_Rate(0.9, 0.7);
+          d.set_3BandDamping(0.6, -0.4, 0.9, 0.89, 0.88);
+          d.writeIndexL = c.writeL;
+          d.writeIndexR = c.writeR;
+        };
+        setUp(*fast);
+        setUp(*plain);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        for (long done = 0; done < 2000; done += block) {
+          std::vector<T> l(block), r(block);
+          for (long i = 0; i < block; ++i) {
+            l[i] = static_cast<T>(noise(gen));
+            r[i] = static_cast<T>(noise(gen));
+          }
+          std::vector<T> pl = l, pr = r;
+          fast->DoStereoModDelay(l.data(), r.data(), l.data(), r.data(), block);  // in place
+          plain->DoStereoModDelay(pl.data(), pr.data(), pl.data(), pr.data(), block);
+          ExpectSameBits(l, pl, "left");
+          ExpectSameBits(r, pr, "right");
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+        EXPECT_EQ(plain->writeIndexL, fast->writeIndexL);
+        EXPECT_EQ(plain->writeIndexR, fast->writeIndexR);
+        EXPECT_EQ(0, std::memcmp(&plain->modOffsetL, &fast->modOffsetL, sizeof(double)));
+        EXPECT_EQ(0, std::memcmp(&plain->modOffsetR, &fast->modOffsetR, sizeof(double)));
+        EXPECT_EQ(0, std::memcmp(plain->lineL, fast->lineL, sizeof fast->lineL));
+        EXPECT_EQ(0, std::memcmp(plain->lineR, fast->lineR, sizeof fast->lineR));
+      }
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------
