@@ -152,69 +152,76 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
   // With widths changing, twelve blocks at each level in turn, back to the
   // widest at the end (a level the processor lacks runs as its own).
   const VectorLevel widths[] = {VectorLevel::kAVX512, VectorLevel::kAVX2, VectorLevel::kSSE2, VectorLevel::kAVX512};
+  // Block sizes by block % 3: short blocks (which run the AVX2 form at most),
+  // long ones (the widest form), and the two in turn (the form, and with it
+  // the kept groups' width, following the block size).
+  const long sizes[][3] = {{32, 32, 7}, {96, 96, 71}, {96, 32, 96}};
   for (const Change& change : changes) {
     for (int target : {1, kCount - 2}) {
       for (bool widthChanges : {false, true}) {
-        if (widthChanges && !wide) continue;
-        SCOPED_TRACE(std::string(change.name) + ", comb " + std::to_string(target) +
-                     (widthChanges ? ", width changes" : ""));
-        Bank<T> a = MakeBank<T>(kCount, ringLength, 500 + target);
-        Bank<T> b = MakeBank<T>(kCount, ringLength, 500 + target);
-        // A short loop reading the ring at once, so that what the change does
-        // soon reaches the output.
-        for (Bank<T>* bank : {&a, &b}) {
-          bank->combs[target]->set_DelayInSamples(50);
-          bank->combs[target]->set_InputDelay(0, bank->write[target & 1]);
-        }
-        QVDSP::CombBankKeep<T> keep;
-        std::vector<QVDSP::CombLane<T>> lanes(kCount), scratch(kCount);
-        constexpr int kBlocks = 48;
-        std::vector<T> expected[kBlocks][2];
-        // The combs' own block functions run first, all the way: any comb's
-        // block counts as a change of every comb, so that only thus do the
-        // bank's blocks run as they do in the engine, with no change between
-        // most of them (the bank then trusts what it kept without looking).
-        for (int pass = 0; pass < 2; ++pass) {
-          const bool bank = pass == 1;
-          Bank<T>& x = bank ? b : a;
-          std::mt19937 gen(11);
-          std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-          // The outputs stay where they are from block to block, as the
-          // engine's do.
-          std::vector<T> out[2];
-          for (std::vector<T>& o : out) o.reserve(32);
-          for (int block = 0; block < kBlocks; ++block) {
-            const long n = block % 3 == 2 ? 7 : 32;
-            for (long j = 0; j < n; ++j) {
-              for (int side = 0; side < 2; ++side) Feed(x, side, static_cast<T>(noise(gen)));
-            }
-            if (block == 8) change.apply(*x.combs[target], x.write[target & 1]);
-            if (bank && widthChanges) QVDSP::ForceVectorLevelForTesting(widths[block / 12]);
-            for (int side = 0; side < 2; ++side) out[side].assign(n, T(0.125));
-            for (int k = 0; k < kCount; ++k) {
-              // From block 32 on the first two combs trade outputs.
-              const int side = (k < 2 && block >= 32) ? 1 - (k & 1) : (k & 1);
+        for (const long* size : sizes) {
+          if (widthChanges && !wide) continue;
+          SCOPED_TRACE(std::string(change.name) + ", comb " + std::to_string(target) +
+                       (widthChanges ? ", width changes" : "") + ", blocks of " + std::to_string(size[0]) + ", " +
+                       std::to_string(size[1]) + ", " + std::to_string(size[2]));
+          Bank<T> a = MakeBank<T>(kCount, ringLength, 500 + target);
+          Bank<T> b = MakeBank<T>(kCount, ringLength, 500 + target);
+          // A short loop reading the ring at once, so that what the change does
+          // soon reaches the output.
+          for (Bank<T>* bank : {&a, &b}) {
+            bank->combs[target]->set_DelayInSamples(50);
+            bank->combs[target]->set_InputDelay(0, bank->write[target & 1]);
+          }
+          QVDSP::CombBankKeep<T> keep;
+          std::vector<QVDSP::CombLane<T>> lanes(kCount), scratch(kCount);
+          constexpr int kBlocks = 48;
+          std::vector<T> expected[kBlocks][2];
+          // The combs' own block functions run first, all the way: any comb's
+          // block counts as a change of every comb, so that only thus do the
+          // bank's blocks run as they do in the engine, with no change between
+          // most of them (the bank then trusts what it kept without looking).
+          for (int pass = 0; pass < 2; ++pass) {
+            const bool bank = pass == 1;
+            Bank<T>& x = bank ? b : a;
+            std::mt19937 gen(11);
+            std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+            // The outputs stay where they are from block to block, as the
+            // engine's do.
+            std::vector<T> out[2];
+            for (std::vector<T>& o : out) o.reserve(96);
+            for (int block = 0; block < kBlocks; ++block) {
+              const long n = size[block % 3];
+              for (long j = 0; j < n; ++j) {
+                for (int side = 0; side < 2; ++side) Feed(x, side, static_cast<T>(noise(gen)));
+              }
+              if (block == 8) change.apply(*x.combs[target], x.write[target & 1]);
+              if (bank && widthChanges) QVDSP::ForceVectorLevelForTesting(widths[block / 12]);
+              for (int side = 0; side < 2; ++side) out[side].assign(n, T(0.125));
+              for (int k = 0; k < kCount; ++k) {
+                // From block 32 on the first two combs trade outputs.
+                const int side = (k < 2 && block >= 32) ? 1 - (k & 1) : (k & 1);
+                if (bank) {
+                  lanes[k] = {x.combs[k].get(), out[side].data()};
+                } else {
+                  x.combs[k]->Do3BandComb(out[side].data(), n);
+                }
+              }
               if (bank) {
-                lanes[k] = {x.combs[k].get(), out[side].data()};
+                QVDSP::RunCombBank(lanes.data(), kCount, n, scratch.data(), &keep);
+                for (int side = 0; side < 2; ++side) ASSERT_EQ(expected[block][side], out[side]) << "block " << block;
               } else {
-                x.combs[k]->Do3BandComb(out[side].data(), n);
+                for (int side = 0; side < 2; ++side) expected[block][side] = out[side];
               }
             }
-            if (bank) {
-              QVDSP::RunCombBank(lanes.data(), kCount, n, scratch.data(), &keep);
-              for (int side = 0; side < 2; ++side) ASSERT_EQ(expected[block][side], out[side]) << "block " << block;
-            } else {
-              for (int side = 0; side < 2; ++side) expected[block][side] = out[side];
-            }
           }
-        }
-        QVDSP::ClearVectorLevelForTesting();
-        for (int k = 0; k < kCount; ++k) {
-          EXPECT_EQ(a.combs[k]->LoadKernelState().state1, b.combs[k]->LoadKernelState().state1) << k;
-          if (!a.combs[k]->LoadKernelState().ring) continue;  // detached: no read position
-          EXPECT_EQ(a.combs[k]->LoadKernelState().ringRead - a.ring[k & 1].data(),
-                    b.combs[k]->LoadKernelState().ringRead - b.ring[k & 1].data())
-              << k;
+          QVDSP::ClearVectorLevelForTesting();
+          for (int k = 0; k < kCount; ++k) {
+            EXPECT_EQ(a.combs[k]->LoadKernelState().state1, b.combs[k]->LoadKernelState().state1) << k;
+            if (!a.combs[k]->LoadKernelState().ring) continue;  // detached: no read position
+            EXPECT_EQ(a.combs[k]->LoadKernelState().ringRead - a.ring[k & 1].data(),
+                      b.combs[k]->LoadKernelState().ringRead - b.ring[k & 1].data())
+                << k;
+          }
         }
       }
     }
