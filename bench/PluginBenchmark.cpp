@@ -5,7 +5,9 @@
 // VST 2 plug-in file) and Debian's `sox reverb` as reference figures. With
 // QV_BENCH_BASELINE naming another build of this plug-in, that build is
 // measured too, so that two builds compare in one run. A summary at the end
-// gives each factor and our CPU cost as a share of the peer's.
+// gives each factor and our CPU cost as a share of the peer's, twice: summed
+// over all runs, and from each measurement's fastest pass, which a shared
+// machine's interference (that only ever slows a pass) disturbs least.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <spawn.h>
@@ -59,9 +61,11 @@ const Input& input() {
 
 const char* const kQualityNames[3] = {"lo", "normal", "ultra"};
 
-// Seconds of audio and of CPU, summed over every run of one measurement.
+// Seconds of audio and of CPU, summed over every run of one measurement, and
+// the factor of its fastest pass.
 struct Tally {
   double audio = 0, cpu = 0;
+  double best = 0;
   double factor() const { return cpu > 0 ? audio / cpu : 0; }
 };
 std::map<std::string, Tally>& tallies() {
@@ -98,7 +102,7 @@ void MeasurePlugin(benchmark::State& state, const char* path, const std::string&
   const double passSeconds = double(in.left.size() / frames * frames) / kRate;
   float* ins[2] = {inL.data(), inR.data()};
   float* outs[2] = {outL.data(), outR.data()};
-  double cpuSeconds = 0;
+  double cpuSeconds = 0, fastestPass = 0;
   for (auto _ : state) {
     timespec t0{}, t1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
@@ -109,10 +113,13 @@ void MeasurePlugin(benchmark::State& state, const char* path, const std::string&
       benchmark::DoNotOptimize(outL.data());
     }
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-    cpuSeconds += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+    const double pass = double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+    cpuSeconds += pass;
+    if (fastestPass == 0 || pass < fastestPass) fastestPass = pass;
   }
   state.counters["realtime_factor"] = passSeconds * double(state.iterations()) / cpuSeconds;
   Tally& t = tallies()[name];
+  if (fastestPass > 0) t.best = std::max(t.best, passSeconds / fastestPass);
   t.audio += passSeconds * double(state.iterations());
   t.cpu += cpuSeconds;
   state.SetLabel(name);
@@ -155,6 +162,120 @@ void BM_PeerRealtimeFactor(benchmark::State& state) {
   MeasurePlugin(state, peerPath(), Name("peer", block), -1, block);
 }
 BENCHMARK(BM_PeerRealtimeFactor)->Apply(BlockArgs)->Unit(benchmark::kMillisecond);
+
+// Two set-ups through the same input, slice by slice in turn, so that both
+// meet the machine in the same state: on a shared machine whose speed swings
+// within seconds, the ratio of their CPU times holds where each one's own
+// factor does not. One slice is kSliceFrames frames (whole blocks of each).
+struct Side {
+  const char* path;
+  int quality;  // < 0: the plug-in's own settings
+  int block;
+};
+constexpr size_t kSliceFrames = 8192;
+
+// The CPU seconds of each side, summed over every run of one measurement.
+struct PairTally {
+  double a = 0, b = 0;
+  double ratio() const { return b > 0 ? a / b : 0; }
+};
+std::map<std::string, PairTally>& pairedTallies() {
+  static std::map<std::string, PairTally> t;
+  return t;
+}
+
+void MeasurePaired(benchmark::State& state, const std::string& name, const Side& a, const Side& b) {
+  for (const Side* side : {&a, &b}) {
+    if (!readable(side->path)) {
+      state.SkipWithError("plug-in not installed");
+      return;
+    }
+  }
+  qvhost::VstPlugin pa(a.path), pb(b.path);
+  if (!pa.ok() || !pb.ok()) {
+    state.SkipWithError(!pa.ok() ? pa.error().c_str() : pb.error().c_str());
+    return;
+  }
+  struct Run {
+    qvhost::VstPlugin& plugin;
+    size_t block;
+    std::vector<float> inL, inR, outL, outR;
+    double cpu = 0;
+    Run(qvhost::VstPlugin& p, const Side& s) : plugin(p), block(size_t(s.block)) {
+      if (s.quality >= 0) plugin.setParam(kQualityParameter, float(s.quality) / 2.f);
+      plugin.start(float(kRate), s.block);
+      inL.resize(block);
+      inR.resize(block);
+      outL.resize(block);
+      outR.resize(block);
+    }
+    // The whole blocks of one slice from `pos` on.
+    void slice(const Input& in, size_t pos, size_t frames) {
+      float* ins[2] = {inL.data(), inR.data()};
+      float* outs[2] = {outL.data(), outR.data()};
+      timespec t0{}, t1{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+      for (size_t at = pos; at + block <= pos + frames; at += block) {
+        std::copy(in.left.begin() + long(at), in.left.begin() + long(at + block), inL.begin());
+        std::copy(in.right.begin() + long(at), in.right.begin() + long(at + block), inR.begin());
+        plugin.processReplacing(ins, outs, VstInt32(block));
+        benchmark::DoNotOptimize(outL.data());
+      }
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+      cpu += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+    }
+  } ra(pa, a), rb(pb, b);
+  const Input& in = input();
+  const size_t slices = in.left.size() / kSliceFrames;
+  for (auto _ : state) {
+    for (size_t k = 0; k < slices; ++k) {
+      // Which one goes first changes from slice to slice.
+      Run& first = k % 2 ? rb : ra;
+      Run& second = k % 2 ? ra : rb;
+      first.slice(in, k * kSliceFrames, kSliceFrames);
+      second.slice(in, k * kSliceFrames, kSliceFrames);
+    }
+  }
+  state.counters["cpu_ratio"] = rb.cpu > 0 ? ra.cpu / rb.cpu : 0;
+  PairTally& t = pairedTallies()[name];
+  t.a += ra.cpu;
+  t.b += rb.cpu;
+  state.SetLabel(name);
+}
+
+// Our CPU at each quality and block as a share of the peer's at that block.
+void BM_PairedWithPeer(benchmark::State& state) {
+  const int quality = int(state.range(0)), block = int(state.range(1));
+  MeasurePaired(state, Name(std::string("peer quality ") + kQualityNames[quality], block),
+                {QV_VST_PLUGIN_PATH, quality, block}, {peerPath(), -1, block});
+}
+BENCHMARK(BM_PairedWithPeer)->Apply(QualityAndBlockArgs)->Unit(benchmark::kMillisecond);
+
+// Our CPU at each quality and block relative to ours at kReferenceBlock.
+void BM_PairedWithReferenceBlock(benchmark::State& state) {
+  const int quality = int(state.range(0)), block = int(state.range(1));
+  if (block == kReferenceBlock) {
+    state.SkipWithError("the reference block itself");
+    return;
+  }
+  MeasurePaired(state, Name(std::string("block quality ") + kQualityNames[quality], block),
+                {QV_VST_PLUGIN_PATH, quality, block}, {QV_VST_PLUGIN_PATH, quality, kReferenceBlock});
+}
+BENCHMARK(BM_PairedWithReferenceBlock)->Apply(QualityAndBlockArgs)->Unit(benchmark::kMillisecond);
+
+// Our CPU relative to the baseline build's (QV_BENCH_BASELINE), at the same
+// quality and block.
+void BM_PairedWithBaseline(benchmark::State& state) {
+  const int quality = int(state.range(0)), block = int(state.range(1));
+  const char* path = std::getenv("QV_BENCH_BASELINE");
+  if (!path || !*path) {
+    state.SkipWithError("QV_BENCH_BASELINE not set");
+    return;
+  }
+  MeasurePaired(state, Name(std::string("baseline quality ") + kQualityNames[quality], block),
+                {QV_VST_PLUGIN_PATH, quality, block}, {path, quality, block});
+}
+BENCHMARK(BM_PairedWithBaseline)->Apply(QualityAndBlockArgs)->Unit(benchmark::kMillisecond);
 
 std::string writeInputFile() {
   char path[] = "/tmp/qv-bench-XXXXXX.wav";
@@ -219,15 +340,17 @@ BENCHMARK(BM_SoxReverbReference)->UseManualTime()->Iterations(5)->Unit(benchmark
 
 // The summary: one table per measured build, the realtime factor at each
 // quality and block, our CPU as a share of the peer's at the same block, and
-// the CPU at each block relative to the CPU at kReferenceBlock.
-void PrintSummary() {
+// the CPU at each block relative to the CPU at kReferenceBlock; `best` takes
+// each measurement's fastest pass in place of the sum over its runs.
+void PrintSummary(bool best) {
   const auto& t = tallies();
   if (t.empty()) return;
   auto factor = [&](const std::string& name) {
     const auto it = t.find(name);
-    return it != t.end() ? it->second.factor() : 0.0;
+    return it == t.end() ? 0.0 : best ? it->second.best : it->second.factor();
   };
-  std::printf("\nrealtime factors (seconds of audio per CPU second, summed over all runs):\n");
+  std::printf("\nrealtime factors (seconds of audio per CPU second, %s):\n",
+              best ? "each from its fastest pass" : "summed over all runs");
   std::printf("  %-24s", "block (frames)");
   for (int block : kBlocks) std::printf(" %9d", block);
   std::printf("\n");
@@ -265,6 +388,39 @@ void PrintSummary() {
   if (havePeer) std::printf("  (peer: %s)\n", peerPath());
 }
 
+// The paired measurements: CPU ratios of two set-ups run slice by slice in
+// turn.
+void PrintPairedSummary() {
+  const auto& t = pairedTallies();
+  if (t.empty()) return;
+  std::printf("\nCPU ratios, the two sides alternated slice by slice (%zu frames):\n", kSliceFrames);
+  std::printf("  %-24s", "block (frames)");
+  for (int block : kBlocks) std::printf(" %9d", block);
+  std::printf("\n");
+  for (const char* what : {"peer", "block", "baseline"}) {
+    for (const char* quality : kQualityNames) {
+      const std::string prefix = std::string(what) + " quality " + quality;
+      bool any = false;
+      for (int block : kBlocks) any = any || t.count(Name(prefix, block));
+      if (!any) continue;
+      const std::string versus = what[0] == 'p'   ? "peer's"
+                                 : what[1] == 'l' ? "CPU @" + std::to_string(kReferenceBlock)
+                                                  : "baseline's";
+      const std::string label = std::string(quality) + ": CPU / " + versus;
+      std::printf("  %-24s", label.c_str());
+      for (int block : kBlocks) {
+        const auto it = t.find(Name(prefix, block));
+        if (it != t.end() && it->second.ratio() > 0) {
+          std::printf(" %9.3f", it->second.ratio());
+        } else {
+          std::printf(" %9s", "-");
+        }
+      }
+      std::printf("\n");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,6 +428,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  PrintSummary();
+  PrintSummary(false);
+  PrintSummary(true);
+  PrintPairedSummary();
   return 0;
 }
