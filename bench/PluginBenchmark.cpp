@@ -80,6 +80,39 @@ const char* peerPath() {
 
 bool readable(const char* path) { return path && access(path, R_OK) == 0; }
 
+// One plug-in started at a quality (< 0: its own settings) and a block size,
+// with its buffers: runs whole blocks of the input.
+struct BlockRun {
+  qvhost::VstPlugin& plugin;
+  size_t block;
+  std::vector<float> inL, inR, outL, outR;
+  double cpu = 0;  // a caller's sum of slice()
+  BlockRun(qvhost::VstPlugin& p, int quality, int blockSize) : plugin(p), block(size_t(blockSize)) {
+    if (quality >= 0) plugin.setParam(kQualityParameter, float(quality) / 2.f);
+    plugin.start(float(kRate), blockSize);
+    inL.resize(block);
+    inR.resize(block);
+    outL.resize(block);
+    outR.resize(block);
+  }
+  // The whole blocks of `frames` frames from `pos` on; returns their CPU
+  // seconds.
+  double slice(const Input& in, size_t pos, size_t frames) {
+    float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    for (size_t at = pos; at + block <= pos + frames; at += block) {
+      std::copy(in.left.begin() + long(at), in.left.begin() + long(at + block), inL.begin());
+      std::copy(in.right.begin() + long(at), in.right.begin() + long(at + block), inR.begin());
+      plugin.processReplacing(ins, outs, VstInt32(block));
+      benchmark::DoNotOptimize(outL.data());
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+  }
+};
+
 // Runs the input through the plug-in at `path` in blocks of `block` frames
 // and records the CPU time under `name`. quality < 0 leaves the plug-in's own
 // settings.
@@ -93,27 +126,14 @@ void MeasurePlugin(benchmark::State& state, const char* path, const std::string&
     state.SkipWithError(plugin.error().c_str());
     return;
   }
-  if (quality >= 0) plugin.setParam(kQualityParameter, float(quality) / 2.f);
-  plugin.start(float(kRate), block);
+  BlockRun run(plugin, quality, block);
   const Input& in = input();
   const size_t frames = size_t(block);
-  std::vector<float> outL(frames), outR(frames), inL(frames), inR(frames);
   // Whole blocks only: the seconds of audio one pass runs through.
   const double passSeconds = double(in.left.size() / frames * frames) / kRate;
-  float* ins[2] = {inL.data(), inR.data()};
-  float* outs[2] = {outL.data(), outR.data()};
   double cpuSeconds = 0, fastestPass = 0;
   for (auto _ : state) {
-    timespec t0{}, t1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    for (size_t pos = 0; pos + frames <= in.left.size(); pos += frames) {
-      std::copy(in.left.begin() + long(pos), in.left.begin() + long(pos + frames), inL.begin());
-      std::copy(in.right.begin() + long(pos), in.right.begin() + long(pos + frames), inR.begin());
-      plugin.processReplacing(ins, outs, block);
-      benchmark::DoNotOptimize(outL.data());
-    }
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-    const double pass = double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+    const double pass = run.slice(in, 0, in.left.size());
     cpuSeconds += pass;
     if (fastestPass == 0 || pass < fastestPass) fastestPass = pass;
   }
@@ -196,44 +216,16 @@ void MeasurePaired(benchmark::State& state, const std::string& name, const Side&
     state.SkipWithError(!pa.ok() ? pa.error().c_str() : pb.error().c_str());
     return;
   }
-  struct Run {
-    qvhost::VstPlugin& plugin;
-    size_t block;
-    std::vector<float> inL, inR, outL, outR;
-    double cpu = 0;
-    Run(qvhost::VstPlugin& p, const Side& s) : plugin(p), block(size_t(s.block)) {
-      if (s.quality >= 0) plugin.setParam(kQualityParameter, float(s.quality) / 2.f);
-      plugin.start(float(kRate), s.block);
-      inL.resize(block);
-      inR.resize(block);
-      outL.resize(block);
-      outR.resize(block);
-    }
-    // The whole blocks of one slice from `pos` on.
-    void slice(const Input& in, size_t pos, size_t frames) {
-      float* ins[2] = {inL.data(), inR.data()};
-      float* outs[2] = {outL.data(), outR.data()};
-      timespec t0{}, t1{};
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-      for (size_t at = pos; at + block <= pos + frames; at += block) {
-        std::copy(in.left.begin() + long(at), in.left.begin() + long(at + block), inL.begin());
-        std::copy(in.right.begin() + long(at), in.right.begin() + long(at + block), inR.begin());
-        plugin.processReplacing(ins, outs, VstInt32(block));
-        benchmark::DoNotOptimize(outL.data());
-      }
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-      cpu += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
-    }
-  } ra(pa, a), rb(pb, b);
+  BlockRun ra(pa, a.quality, a.block), rb(pb, b.quality, b.block);
   const Input& in = input();
   const size_t slices = in.left.size() / kSliceFrames;
   for (auto _ : state) {
     for (size_t k = 0; k < slices; ++k) {
       // Which one goes first changes from slice to slice.
-      Run& first = k % 2 ? rb : ra;
-      Run& second = k % 2 ? ra : rb;
-      first.slice(in, k * kSliceFrames, kSliceFrames);
-      second.slice(in, k * kSliceFrames, kSliceFrames);
+      BlockRun& first = k % 2 ? rb : ra;
+      BlockRun& second = k % 2 ? ra : rb;
+      first.cpu += first.slice(in, k * kSliceFrames, kSliceFrames);
+      second.cpu += second.slice(in, k * kSliceFrames, kSliceFrames);
     }
   }
   state.counters["cpu_ratio"] = rb.cpu > 0 ? ra.cpu / rb.cpu : 0;

@@ -325,6 +325,31 @@ TYPED_TEST(FastPathExact, AllpassChainMatchesThePlainAllpassesInTurn) {
   });
 }
 
+// N allpasses and their plain twins, tuned alike.
+template <typename T, int N>
+struct AllpassTwins {
+  std::unique_ptr<CAllpass<T>> fast[N];
+  std::unique_ptr<qvref::CAllpass<T>> plain[N];
+  AllpassTwins() {
+    for (int k = 0; k < N; ++k) {
+      fast[k] = std::make_unique<CAllpass<T>>();
+      plain[k] = std::make_unique<qvref::CAllpass<T>>();
+    }
+  }
+  // Allpass k takes a delay of 10 up to longest(k) samples and a coefficient
+  // in (-0.9, 0.9), both drawn from gen, the same on its twin.
+  template <typename Longest>
+  void Retune(std::mt19937& gen, Longest&& longest) {
+    for (int k = 0; k < N; ++k) {
+      const unsigned d = std::uniform_int_distribution<unsigned>(10, static_cast<unsigned>(longest(k)))(gen);
+      const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(gen);
+      fast[k]->set_DelayInSamples(d);
+      plain[k]->set_DelayInSamples(d);
+      fast[k]->coefficient = plain[k]->coefficient = g;
+    }
+  }
+};
+
 // Two chains at once (the even allpasses of a list on the left buffer, the
 // odd ones on the right, as the engine runs them) equal two plain chains in
 // turn; the sides' delays differ so that their wraps fall apart, each side in
@@ -342,23 +367,12 @@ TYPED_TEST(FastPathExact, AllpassChainPairMatchesTwoPlainChains) {
         SCOPED_TRACE("block " + std::to_string(block) + ", delays up to " + std::to_string(range.left) + " and " +
                      std::to_string(range.right));
         std::mt19937 gen(static_cast<unsigned>(7 * block + range.left + 3 * range.right));
-        std::unique_ptr<CAllpass<T>> fast[2 * kChain];
+        AllpassTwins<T, 2 * kChain> twins;
+        auto& fast = twins.fast;
+        auto& plain = twins.plain;
         CAllpass<T>* list[2 * kChain];
-        std::unique_ptr<qvref::CAllpass<T>> plain[2 * kChain];
-        for (int k = 0; k < 2 * kChain; ++k) {
-          fast[k] = std::make_unique<CAllpass<T>>();
-          list[k] = fast[k].get();
-          plain[k] = std::make_unique<qvref::CAllpass<T>>();
-        }
-        auto retune = [&] {
-          for (int k = 0; k < 2 * kChain; ++k) {
-            const unsigned d = std::uniform_int_distribution<unsigned>(10, k % 2 ? range.right : range.left)(gen);
-            const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(gen);
-            fast[k]->set_DelayInSamples(d);
-            plain[k]->set_DelayInSamples(d);
-            fast[k]->coefficient = plain[k]->coefficient = g;
-          }
-        };
+        for (int k = 0; k < 2 * kChain; ++k) list[k] = fast[k].get();
+        auto retune = [&] { twins.Retune(gen, [&](int k) { return k % 2 ? range.right : range.left; }); };
         retune();
         std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
         const long total = std::max(4 * block, 12000L);
@@ -402,21 +416,10 @@ TYPED_TEST(FastPathExact, AllpassJobsMatchThePlainAllpassesInTurn) {
       for (const auto& order : kOrders) {
         SCOPED_TRACE("block " + std::to_string(block) + ", order " + std::to_string(&order - kOrders));
         std::mt19937 gen(static_cast<unsigned>(3 * block + 1));
-        std::unique_ptr<CAllpass<T>> fast[kJobs];
-        std::unique_ptr<qvref::CAllpass<T>> plain[kJobs];
-        for (int k = 0; k < kJobs; ++k) {
-          fast[k] = std::make_unique<CAllpass<T>>();
-          plain[k] = std::make_unique<qvref::CAllpass<T>>();
-        }
-        auto retune = [&] {
-          for (int k = 0; k < kJobs; ++k) {
-            const unsigned d = std::uniform_int_distribution<unsigned>(10, k % 2 ? 2200 : 40)(gen);
-            const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(gen);
-            fast[k]->set_DelayInSamples(d);
-            plain[k]->set_DelayInSamples(d);
-            fast[k]->coefficient = plain[k]->coefficient = g;
-          }
-        };
+        AllpassTwins<T, kJobs> twins;
+        auto& fast = twins.fast;
+        auto& plain = twins.plain;
+        auto retune = [&] { twins.Retune(gen, [](int k) { return k % 2 ? 2200u : 40u; }); };
         retune();
         std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
         const long total = std::max(4 * block, 12000L);
