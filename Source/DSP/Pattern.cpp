@@ -76,8 +76,10 @@ QV_ALWAYS_INLINE typename QVDSP::Vec<T, W>::type Doubled(const T* e) {
     const H h = QVDSP::LoadU<H>(e);
     if constexpr (W == 4) {
       return __builtin_shufflevector(h, h, 0, 0, 1, 1);
-    } else {
+    } else if constexpr (W == 8) {
       return __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3);
+    } else {
+      return __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
     }
   }
 }
@@ -92,8 +94,13 @@ QV_ALWAYS_INLINE void AddTap(T* ring, const T* e, T toLeft, T toRight, long n) {
     gains = V{toLeft, toRight};
   } else if constexpr (W == 4) {
     gains = V{toLeft, toRight, toLeft, toRight};
-  } else {
+  } else if constexpr (W == 8) {
     gains = V{toLeft, toRight, toLeft, toRight, toLeft, toRight, toLeft, toRight};
+  } else {
+    for (int e = 0; e < W; e += 2) {
+      gains[e] = toLeft;
+      gains[e + 1] = toRight;
+    }
   }
   // Two vectors a step (the frames of a step are apart from the next
   // step's), then one, then frame by frame.
@@ -182,6 +189,12 @@ QV_TARGET_AVX2 void RunTapsAVX2(T* ring, long pos, const TapRun<T>* taps, const 
   RunTaps<T, 32 / sizeof(T)>(ring, pos, taps, order, count, at, inL, inR, outL, outR, direct, run);
 }
 
+template <typename T>
+QV_TARGET_AVX512 void RunTapsAVX512(T* ring, long pos, const TapRun<T>* taps, const int* order, int count, long at,
+                                    const T* inL, const T* inR, T* outL, T* outR, double direct, long run) {
+  RunTaps<T, 64 / sizeof(T)>(ring, pos, taps, order, count, at, inL, inR, outL, outR, direct, run);
+}
+
 }  // namespace
 
 template <typename T>
@@ -207,7 +220,7 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   }
   long pos = position - ring;
   const double direct = directGain;
-  const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
+  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
 
   int* const order = tapOrder_;
   if (tapOrderCount_ != count) {
@@ -239,7 +252,9 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
     // The first tap in the order is the nearest to the end.
     long run = std::min(n - i, (end - pos) / 2);
     if (count > 0) run = std::min(run, (end - taps[order[0]].index) / 2);
-    if (wide) {
+    if (level >= QVDSP::VectorLevel::kAVX512) {
+      RunTapsAVX512(ring, pos, taps, order, count, i, inL, inR, outL, outR, direct, run);
+    } else if (level >= QVDSP::VectorLevel::kAVX2) {
       RunTapsAVX2(ring, pos, taps, order, count, i, inL, inR, outL, outR, direct, run);
     } else {
       RunTapsSSE2(ring, pos, taps, order, count, i, inL, inR, outL, outR, direct, run);

@@ -58,7 +58,7 @@ QV_ALWAYS_INLINE void StoreU(T* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Lane moves of a W-lane vector (W = 2, 4 or 8; Reverse also 16), the index
+// Lane moves of a W-lane vector (W = 2, 4 or 8; Reverse and Deinterleave also 16), the index
 // tables in one place for every block function.
 
 // The lanes in reverse order.
@@ -98,9 +98,12 @@ QV_ALWAYS_INLINE void Deinterleave(const V& a, const V& b, V& even, V& odd) {
   } else if constexpr (W == 4) {
     even = __builtin_shufflevector(a, b, 0, 2, 4, 6);
     odd = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-  } else {
+  } else if constexpr (W == 8) {
     even = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
     odd = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+  } else {
+    even = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    odd = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   }
 }
 
