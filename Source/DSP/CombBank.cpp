@@ -212,9 +212,11 @@ QV_ALWAYS_INLINE void StoreLoop(const Pieces<T>& pieces, const T* w) {
 }
 
 // Tiny damping states to zero, lane by lane as CComb::StoreKernelState
-// flushes them (so that storing the result there changes nothing).
+// flushes them (so that storing the result there changes nothing). In place:
+// a 64-byte vector passed by value to a function without AVX-512 would take
+// the compiler's note on the calling convention.
 template <typename V>
-QV_ALWAYS_INLINE V FlushTinyLanes(V v) {
+QV_ALWAYS_INLINE void FlushTinyLanes(V& v) {
   using E = decltype(v[0] + v[0]);
   if constexpr (sizeof(V) == 64) {
     // In halves: a 64-byte vector's comparison gives a mask register, which
@@ -222,8 +224,8 @@ QV_ALWAYS_INLINE V FlushTinyLanes(V v) {
     typedef E Half __attribute__((vector_size(32)));
     Half h[2];
     std::memcpy(h, &v, sizeof v);
-    h[0] = FlushTinyLanes(h[0]);
-    h[1] = FlushTinyLanes(h[1]);
+    FlushTinyLanes(h[0]);
+    FlushTinyLanes(h[1]);
     std::memcpy(&v, h, sizeof v);
   } else {
     const V tiny = V{} + static_cast<E>(1e-34);
@@ -233,7 +235,6 @@ QV_ALWAYS_INLINE V FlushTinyLanes(V v) {
     bits &= ~inside;
     std::memcpy(&v, &bits, sizeof v);
   }
-  return v;
 }
 
 // Whether `keep` holds the group of these lanes as the combs stand now.
@@ -384,8 +385,10 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
 
 #pragma GCC unroll 4
   for (int p = 0; p < P; ++p) {
-    StoreU(k.s1 + p * W, FlushTinyLanes(s1[p]));
-    StoreU(k.s2 + p * W, FlushTinyLanes(s2[p]));
+    FlushTinyLanes(s1[p]);
+    FlushTinyLanes(s2[p]);
+    StoreU(k.s1 + p * W, s1[p]);
+    StoreU(k.s2 + p * W, s2[p]);
   }
   for (int g = 0; g < count; ++g)
     lanes[g].comb->StoreMovingState(at[g].pos, at[g].left, at[g].rd, k.s1[g], k.s2[g]);
@@ -396,18 +399,29 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   k.count = count;
 }
 
-// The combs in groups of kPacks x W; a last group that fills one vector
-// alone runs as one vector, without an idle second one.
+// Vectors per group in the widest form. clang spends minutes on the
+// two-vector groups of 64-byte vectors (their unrolled recursion holds 32
+// rows), so builds with clang run one vector a group there; the result is
+// the same either way.
+#if defined(__clang__)
+constexpr int kWidestPacks = 1;
+#else
+constexpr int kWidestPacks = kPacks;
+#endif
+
+// The combs in groups of P x W; a last group that fills one vector alone
+// runs as one vector, without an idle second one.
 template <typename T, int W>
 QV_ALWAYS_INLINE void RunGroups(const CombLane<T>* lanes, int count, long n, CombBankKeep<T>* keep, bool unchanged) {
+  constexpr int P = W * sizeof(T) == 64 ? kWidestPacks : kPacks;
   int index = 0;
-  for (int k = 0; k < count; k += kPacks * W, ++index) {
-    const int group = std::min(count - k, kPacks * W);
+  for (int k = 0; k < count; k += P * W, ++index) {
+    const int group = std::min(count - k, P * W);
     CombGroupKeep<T>* const kept = keep && index < CombBankKeep<T>::kGroups ? &keep->group[index] : nullptr;
     if (group <= W) {
       RunGroup<T, W, 1>(lanes + k, group, n, kept, unchanged);
     } else {
-      RunGroup<T, W, kPacks>(lanes + k, group, n, kept, unchanged);
+      RunGroup<T, W, P>(lanes + k, group, n, kept, unchanged);
     }
   }
 }
