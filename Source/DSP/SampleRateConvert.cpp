@@ -86,7 +86,7 @@ namespace {
 // single samples (U = T) or of vectors of them (the same operations lane by
 // lane).
 template <typename T, typename U>
-QV_ALWAYS_INLINE U CubicOf(U a, U b, U c, U e, U f) {
+QV_ALWAYS_INLINE U CubicOf(const U& a, const U& b, const U& c, const U& e, const U& f) {
   const T half = T(0.5), two = T(2), twoHalf = T(2.5), three = T(3);
   return b + f * (half * (c - a) + f * ((a - twoHalf * b + two * c - half * e) +
                                         f * (half * (three * (b - c) + e - a))));
