@@ -150,19 +150,19 @@ QV_ALWAYS_INLINE void InterpolateRunWide(const T* wl, const T* wr, double& ph, d
       const V yl = __builtin_shufflevector(y, y, 0, 1, 2, 3), yr = __builtin_shufflevector(y, y, 4, 5, 6, 7);
       QVDSP::StoreU(outL + j, __builtin_convertvector(yl, VO));
       QVDSP::StoreU(outR + j, __builtin_convertvector(yr, VO));
-      continue;
+    } else {
+      auto cubic = [k0, k1, k2, k3, f](const T* w) QV_ALWAYS_INLINE_LAMBDA {
+        const V r0 = QVDSP::LoadU<V>(w + k0 - 1), r1 = QVDSP::LoadU<V>(w + k1 - 1);
+        const V r2 = QVDSP::LoadU<V>(w + k2 - 1), r3 = QVDSP::LoadU<V>(w + k3 - 1);
+        const V t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+        const V t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+        const V a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5), b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        const V c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5), e = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        return CubicOf<T, V>(a, b, c, e, f);
+      };
+      QVDSP::StoreU(outL + j, __builtin_convertvector(cubic(wl), VO));
+      QVDSP::StoreU(outR + j, __builtin_convertvector(cubic(wr), VO));
     }
-    auto cubic = [k0, k1, k2, k3, f](const T* w) QV_ALWAYS_INLINE_LAMBDA {
-      const V r0 = QVDSP::LoadU<V>(w + k0 - 1), r1 = QVDSP::LoadU<V>(w + k1 - 1);
-      const V r2 = QVDSP::LoadU<V>(w + k2 - 1), r3 = QVDSP::LoadU<V>(w + k3 - 1);
-      const V t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
-      const V t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
-      const V a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5), b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-      const V c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5), e = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-      return CubicOf<T, V>(a, b, c, e, f);
-    };
-    QVDSP::StoreU(outL + j, __builtin_convertvector(cubic(wl), VO));
-    QVDSP::StoreU(outR + j, __builtin_convertvector(cubic(wr), VO));
   }
   ph = p;
   InterpolateRunPlain(wl, wr, ph, s, count - j, outL + j, outR + j);
