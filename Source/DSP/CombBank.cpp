@@ -12,8 +12,6 @@ namespace {
 
 // Samples per chunk at most (the scratch holds one chunk per comb).
 constexpr long kChunk = 128;
-// The shortest block the AVX-512 form runs.
-constexpr long kShortestWideBlock = 64;
 // Vectors of combs whose recursions run side by side, so that one vector's
 // recursion does not wait on its own previous step alone.
 constexpr int kPacks = 2;
@@ -458,10 +456,7 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
     for (int k = 0; k < count; ++k) lanes[k].comb->Do3BandComb(lanes[k].out, n);
     return;
   }
-  VectorLevel level = ActiveVectorLevel();
-  // Short blocks run the AVX2 form: there the widest form costs more than it
-  // saves.
-  if (level >= VectorLevel::kAVX512 && n < kShortestWideBlock) level = VectorLevel::kAVX2;
+  const VectorLevel level = ActiveVectorLevel();
   if (keep && keep->level != static_cast<int>(level)) {
     // Groups of another width: nothing kept applies.
     for (CombGroupKeep<T>& g : keep->group) g.count = 0;

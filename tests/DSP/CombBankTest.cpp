@@ -152,9 +152,8 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
   // With widths changing, twelve blocks at each level in turn, back to the
   // widest at the end (a level the processor lacks runs as its own).
   const VectorLevel widths[] = {VectorLevel::kAVX512, VectorLevel::kAVX2, VectorLevel::kSSE2, VectorLevel::kAVX512};
-  // Block sizes by block % 3: short blocks (which run the AVX2 form at most),
-  // long ones (the widest form), and the two in turn (the form, and with it
-  // the kept groups' width, following the block size).
+  // Block sizes by block % 3: short blocks (one chunk each), long ones (the
+  // longest chunks), and the two in turn.
   const long sizes[][3] = {{32, 32, 7}, {96, 96, 71}, {96, 32, 96}};
   for (const Change& change : changes) {
     for (int target : {1, kCount - 2}) {
