@@ -26,44 +26,64 @@ constexpr double kMaxInternalBlock = 1 << 24;
 // feedback network. Answers src itself when every sample is finite, else
 // the cleaned copy written to spare.
 float* FiniteInput(float* src, float* spare, long n) {
-  // The exponent bits of four samples at a time: all ones marks NaN or
-  // infinity.
-  using VU = QVDSP::Vec<std::uint32_t, 4>::type;
+  for (long i = 0; i < n; ++i) {
+    if (!std::isfinite(src[i])) {
+      for (long k = 0; k < n; ++k) spare[k] = std::isfinite(src[k]) ? src[k] : 0.0f;
+      return spare;
+    }
+  }
+  return src;
+}
+
+// Whether a sample of l or r (r may be null) is NaN or infinity: the
+// exponent bits of W samples at a time, all ones marking one.
+template <int W>
+QV_ALWAYS_INLINE bool AnyNonFinite(const float* l, const float* r, long n) {
+  using VU = typename QVDSP::Vec<std::uint32_t, W>::type;
   VU marks{};
   long i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const VU bits = QVDSP::LoadU<VU>(src + i);
-    marks |= (bits & 0x7F800000u) == 0x7F800000u;
+  for (; i + W <= n; i += W) {
+    marks |= (QVDSP::LoadU<VU>(l + i) & 0x7F800000u) == 0x7F800000u;
+    if (r) marks |= (QVDSP::LoadU<VU>(r + i) & 0x7F800000u) == 0x7F800000u;
   }
-  std::uint32_t nonFinite = (marks[0] | marks[1] | marks[2] | marks[3]) != 0;
+  std::uint32_t nonFinite = 0;
+  for (int k = 0; k < W; ++k) nonFinite |= marks[k];
   for (; i < n; ++i) {
     std::uint32_t bits;
-    std::memcpy(&bits, src + i, sizeof bits);
+    std::memcpy(&bits, l + i, sizeof bits);
     nonFinite |= static_cast<std::uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+    if (r) {
+      std::memcpy(&bits, r + i, sizeof bits);
+      nonFinite |= static_cast<std::uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+    }
   }
-  if (!nonFinite) return src;
-  for (long i = 0; i < n; ++i) spare[i] = std::isfinite(src[i]) ? src[i] : 0.0f;
-  return spare;
+  return nonFinite != 0;
 }
 
-// x[j] += 1e-18 (as T), which keeps the network's recursions out of the
-// denormal range.
-template <typename T>
-void AddDenormalGuard(T* x, long n) {
-  using V = typename QVDSP::Vec<T, 16 / sizeof(T)>::type;
-  constexpr long W = 16 / sizeof(T);
-  const T guard = static_cast<T>(1.0e-18f);
-  long j = 0;
-  for (; j + W <= n; j += W) QVDSP::StoreU(x + j, QVDSP::LoadU<V>(x + j) + guard);
-  for (; j < n; ++j) x[j] += guard;
-}
+bool AnyNonFiniteSSE2(const float* l, const float* r, long n) { return AnyNonFinite<4>(l, r, n); }
+QV_TARGET_AVX2 bool AnyNonFiniteAVX2(const float* l, const float* r, long n) { return AnyNonFinite<8>(l, r, n); }
 
-// out[i] += gain x in[i]; out and in do not share memory.
-void AddDry(float* out, const float* in, float gain, long n) {
-  using V = QVDSP::Vec<float, 4>::type;
+// outL[i] += gain x inL[i] and outR[i] += gain x inR[i]; no output shares
+// memory with another buffer.
+template <int W>
+QV_ALWAYS_INLINE void AddDryPair(float* outL, const float* inL, float* outR, const float* inR, float gain, long n) {
+  using V = typename QVDSP::Vec<float, W>::type;
   long i = 0;
-  for (; i + 4 <= n; i += 4) QVDSP::StoreU(out + i, QVDSP::LoadU<V>(out + i) + gain * QVDSP::LoadU<V>(in + i));
-  for (; i < n; ++i) out[i] += gain * in[i];
+  for (; i + W <= n; i += W) {
+    QVDSP::StoreU(outL + i, QVDSP::LoadU<V>(outL + i) + gain * QVDSP::LoadU<V>(inL + i));
+    QVDSP::StoreU(outR + i, QVDSP::LoadU<V>(outR + i) + gain * QVDSP::LoadU<V>(inR + i));
+  }
+  for (; i < n; ++i) {
+    outL[i] += gain * inL[i];
+    outR[i] += gain * inR[i];
+  }
+}
+
+void AddDryPairSSE2(float* outL, const float* inL, float* outR, const float* inR, float gain, long n) {
+  AddDryPair<4>(outL, inL, outR, inR, gain, n);
+}
+QV_TARGET_AVX2 void AddDryPairAVX2(float* outL, const float* inL, float* outR, const float* inR, float gain, long n) {
+  AddDryPair<8>(outL, inL, outR, inR, gain, n);
 }
 
 bool Overlaps(const float* a, const float* b, long n) {
@@ -141,12 +161,16 @@ QV_TARGET_AVX2 void FeedRunAVX2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, 
   FeedRun<T, 32 / sizeof(T)>(x0, x1, l, r, f, g, e0, e1, run);
 }
 template <typename T>
-void MixSSE2(T* wet, const T* early, double late, double earlyLevel, double gain, long n) {
-  MixRun<T, 16 / sizeof(T)>(wet, early, late, earlyLevel, gain, n);
+void MixPairSSE2(T* wet0, const T* early0, T* wet1, const T* early1, double late, double earlyLevel, double gain,
+                 long n) {
+  MixRun<T, 16 / sizeof(T)>(wet0, early0, late, earlyLevel, gain, n);
+  MixRun<T, 16 / sizeof(T)>(wet1, early1, late, earlyLevel, gain, n);
 }
 template <typename T>
-QV_TARGET_AVX2 void MixAVX2(T* wet, const T* early, double late, double earlyLevel, double gain, long n) {
-  MixRun<T, 32 / sizeof(T)>(wet, early, late, earlyLevel, gain, n);
+QV_TARGET_AVX2 void MixPairAVX2(T* wet0, const T* early0, T* wet1, const T* early1, double late, double earlyLevel,
+                                double gain, long n) {
+  MixRun<T, 32 / sizeof(T)>(wet0, early0, late, earlyLevel, gain, n);
+  MixRun<T, 32 / sizeof(T)>(wet1, early1, late, earlyLevel, gain, n);
 }
 
 }  // namespace
@@ -528,23 +552,29 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   T* in1 = inBuffer[1];
   // The converters see the input without non-finite samples; the dry path
   // below passes what came in.
-  const long spare = blockSize.load(std::memory_order_relaxed);
-  float* const convertL = FiniteInput(srcL, inputCopy[0] + spare, n);
-  float* const convertR = rightIsLeft ? convertL : FiniteInput(srcR, inputCopy[1] + spare, n);
+  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
+  const bool wide = level >= QVDSP::VectorLevel::kAVX2;
+  float* convertL = srcL;
+  float* convertR = srcR;
+  const float* const scanR = rightIsLeft ? nullptr : srcR;
+  if (wide ? AnyNonFiniteAVX2(srcL, scanR, n) : AnyNonFiniteSSE2(srcL, scanR, n)) {
+    const long spare = blockSize.load(std::memory_order_relaxed);
+    convertL = FiniteInput(srcL, inputCopy[0] + spare, n);
+    convertR = rightIsLeft ? convertL : FiniteInput(srcR, inputCopy[1] + spare, n);
+  }
   long m = CSampleRateConvert<T>::DoConvertInputPair(*inConvert[0], convertL, in0, *inConvert[1], convertR, in1, n);
   if (m > workLength) m = workLength;  // cannot happen with the sizes of set_BlockSize
 
-  AddDenormalGuard(in0, m);
-  AddDenormalGuard(in1, m);
-  preDelay[0]->DoDelay(in0, in0, m);
-  preDelay[1]->DoDelay(in1, in1, m);
-  if (modulation > 0.0) modDelay->DoStereoModDelay(in0, in1, in0, in1, m);
+  // The pre-delays take their input plus 1e-18 (as T), which keeps the
+  // network's recursions out of the denormal range.
+  CDelay<T>::DoDelayPairAdding(*preDelay[0], *preDelay[1], in0, in1, m, static_cast<T>(1.0e-18f), level);
+  if (modulation > 0.0) modDelay->DoStereoModDelay(in0, in1, in0, in1, m, level);
   T* early0 = earlyBuffer[0];
   T* early1 = earlyBuffer[1];
   T* wet0 = wetBuffer[0];
   T* wet1 = wetBuffer[1];
   pattern->DoPattern(in0, in1, early0, early1, m);
-  echoDelay->DoStereoModDelay(early0, early1, wet0, wet1, m);
+  echoDelay->DoStereoModDelay(early0, early1, wet0, wet1, m, level);
 
   // Ring feed with width and pre-emphasis, in runs down to the first ring
   // element (both write positions stand at the same index of their rings);
@@ -552,7 +582,6 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   {
     const T fT = static_cast<T>(f), gT = static_cast<T>(g);
     const long last = ringLength - 1;
-    const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
     long at = const_cast<T*>(ringWrite[0]) - lateRing[0];
     // The feed updates the kept values in place: a copy in and out would
     // have the pair read back as one vector right after the feed wrote its
@@ -596,12 +625,10 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   CAllpass<T>::DoAllpassChainPair(allpass, allpassPairs, wet0, wet1, m);
   {
     const double lo = lateOut, el = earlyLevel, wg = wetGain;
-    if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
-      MixAVX2(wet0, early0, lo, el, wg, m);
-      MixAVX2(wet1, early1, lo, el, wg, m);
+    if (wide) {
+      MixPairAVX2(wet0, early0, wet1, early1, lo, el, wg, m);
     } else {
-      MixSSE2(wet0, early0, lo, el, wg, m);
-      MixSSE2(wet1, early1, lo, el, wg, m);
+      MixPairSSE2(wet0, early0, wet1, early1, lo, el, wg, m);
     }
   }
   // The post EQ's filters that are on run in one loop with the output
@@ -628,8 +655,11 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
       outR[i] += dryGain * srcR[i];
     }
   } else {
-    AddDry(outL, srcL, dryGain, n);
-    AddDry(outR, srcR, dryGain, n);
+    if (wide) {
+      AddDryPairAVX2(outL, srcL, outR, srcR, dryGain, n);
+    } else {
+      AddDryPairSSE2(outL, srcL, outR, srcR, dryGain, n);
+    }
   }
 }
 
