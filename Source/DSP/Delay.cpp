@@ -35,11 +35,15 @@ QV_ALWAYS_INLINE void ShiftRun(const T* x, T* y, T* pos, long n, T addend) {
   using V = typename QVDSP::Vec<T, W>::type;
   T held = *pos;
   long j = 0;
-  for (; j + W <= n; j += W) {
-    V xj = QVDSP::LoadU<V>(x + j);
-    if constexpr (kAdd) xj += addend;
-    QVDSP::StoreU(y + j, QVDSP::ShiftInTop<W>(V{} + held, xj));
-    held = xj[W - 1];
+  if (n >= W) {
+    V last = V{} + held;  // the held sample in the top lane
+    for (; j + W <= n; j += W) {
+      V xj = QVDSP::LoadU<V>(x + j);
+      if constexpr (kAdd) xj += addend;
+      QVDSP::StoreU(y + j, QVDSP::ShiftInTop<W>(last, xj));
+      last = xj;
+    }
+    held = last[W - 1];
   }
   for (; j < n; ++j) {
     T xj = x[j];
