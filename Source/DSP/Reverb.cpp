@@ -7,6 +7,8 @@
 #include <iterator>
 #include <new>
 
+#include <immintrin.h>
+
 #include "DelayResize.h"
 #include "ReflectionStruct.h"
 #include "ReverbSupport.h"
@@ -93,38 +95,23 @@ bool Overlaps(const float* a, const float* b, long n) {
   return pa < pb + bytes && pb < pa + bytes;
 }
 
-// One run of the ring feed: for each sample s, a = f x0 + g x1 and
-// b = f x1 + g x0 (in T); l[-s] = 1.5 a - 0.5 (the previous a) and
-// r[-s] likewise with b (in double, stored as T), the previous values of the
-// run's first sample being e0 and e1; x0 and x1 are emptied on the way.
-template <typename T, int W>
-QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
-  using V = typename QVDSP::Vec<T, W>::type;
-  using VD = typename QVDSP::Vec<double, W>::type;
-  long s = 0;
-  if (run >= W) {
-    VD lastA = VD{} + e0, lastB = VD{} + e1;  // the previous values in the top lane
-    for (; s + W <= run; s += W) {
-      const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
-      const VD a = __builtin_convertvector(f * u0 + g * u1, VD);
-      const VD b = __builtin_convertvector(f * u1 + g * u0, VD);
-      const VD pa = QVDSP::ShiftInTop<W>(lastA, a);
-      const VD pb = QVDSP::ShiftInTop<W>(lastB, b);
-      const V va = __builtin_convertvector(1.5 * a - 0.5 * pa, V);
-      const V vb = __builtin_convertvector(1.5 * b - 0.5 * pb, V);
-      // Stored downward: lane k goes to l[-(s + k)].
-      const V ya = QVDSP::Reverse<W>(va);
-      const V yb = QVDSP::Reverse<W>(vb);
-      QVDSP::StoreU(l - s - (W - 1), ya);
-      QVDSP::StoreU(r - s - (W - 1), yb);
-      QVDSP::StoreU(x0 + s, V{});
-      QVDSP::StoreU(x1 + s, V{});
-      lastA = a;
-      lastB = b;
-    }
-    e0 = lastA[W - 1];
-    e1 = lastB[W - 1];
-  }
+// Four floats as two vectors of two doubles, and two such vectors back to
+// four floats, by the conversion instructions themselves.
+template <typename V, typename VD>
+QV_ALWAYS_INLINE void Widen4(const V& v, VD& lo, VD& hi) {
+  const __m128 x = reinterpret_cast<__m128>(v);
+  lo = reinterpret_cast<VD>(_mm_cvtps_pd(x));
+  hi = reinterpret_cast<VD>(_mm_cvtps_pd(_mm_movehl_ps(x, x)));
+}
+template <typename V, typename VD>
+QV_ALWAYS_INLINE V Narrow4(const VD& lo, const VD& hi) {
+  const __m128 l = _mm_cvtpd_ps(reinterpret_cast<__m128d>(lo));
+  const __m128 h = _mm_cvtpd_ps(reinterpret_cast<__m128d>(hi));
+  return reinterpret_cast<V>(_mm_movelh_ps(l, h));
+}
+// The ring feed's samples s to run - 1 one at a time (see FeedRun).
+template <typename T>
+QV_ALWAYS_INLINE void FeedTail(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long s, long run) {
   for (; s < run; ++s) {
     const T a = f * x0[s] + g * x1[s];
     const T b = f * x1[s] + g * x0[s];
@@ -135,6 +122,104 @@ QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, do
     x0[s] = T(0);
     x1[s] = T(0);
   }
+}
+
+// One run of the ring feed: for each sample s, a = f x0 + g x1 and
+// b = f x1 + g x0 (in T); l[-s] = 1.5 a - 0.5 (the previous a) and
+// r[-s] likewise with b (in double, stored as T), the previous values of the
+// run's first sample being e0 and e1; x0 and x1 are emptied on the way.
+// W samples a step, their values in double in W / WD vectors of WD lanes
+// (as wide as the target's registers; float samples take two).
+template <typename T, int W, int WD>
+QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
+  using V = typename QVDSP::Vec<T, W>::type;
+  using VD = typename QVDSP::Vec<double, WD>::type;
+  constexpr int P = W / WD;
+  static_assert(P == 1 || (P == 2 && W == 4), "one part, or two of four floats (FeedRunFloatAVX2 has eight)");
+  long s = 0;
+  if (run >= W) {
+    // The previous values in the top lane.
+    VD lastA{}, lastB{};
+    lastA[WD - 1] = e0;
+    lastB[WD - 1] = e1;
+    for (; s + W <= run; s += W) {
+      const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
+      const V sa = f * u0 + g * u1;
+      const V sb = f * u1 + g * u0;
+      V va, vb;
+      if constexpr (P == 1) {
+        const VD a = __builtin_convertvector(sa, VD);
+        const VD b = __builtin_convertvector(sb, VD);
+        va = __builtin_convertvector(1.5 * a - 0.5 * QVDSP::ShiftInTop<WD>(lastA, a), V);
+        vb = __builtin_convertvector(1.5 * b - 0.5 * QVDSP::ShiftInTop<WD>(lastB, b), V);
+        lastA = a;
+        lastB = b;
+      } else {
+        VD a0, a1, b0, b1;
+        Widen4(sa, a0, a1);
+        Widen4(sb, b0, b1);
+        const VD ya0 = 1.5 * a0 - 0.5 * QVDSP::ShiftInTop<WD>(lastA, a0);
+        const VD ya1 = 1.5 * a1 - 0.5 * QVDSP::ShiftInTop<WD>(a0, a1);
+        const VD yb0 = 1.5 * b0 - 0.5 * QVDSP::ShiftInTop<WD>(lastB, b0);
+        const VD yb1 = 1.5 * b1 - 0.5 * QVDSP::ShiftInTop<WD>(b0, b1);
+        va = Narrow4<V>(ya0, ya1);
+        vb = Narrow4<V>(yb0, yb1);
+        lastA = a1;
+        lastB = b1;
+      }
+      // Stored downward: lane k goes to l[-(s + k)].
+      QVDSP::StoreU(l - s - (W - 1), QVDSP::Reverse<W>(va));
+      QVDSP::StoreU(r - s - (W - 1), QVDSP::Reverse<W>(vb));
+      QVDSP::StoreU(x0 + s, V{});
+      QVDSP::StoreU(x1 + s, V{});
+    }
+    e0 = lastA[WD - 1];
+    e1 = lastB[WD - 1];
+  }
+  FeedTail(x0, x1, l, r, f, g, e0, e1, s, run);
+}
+
+// FeedRun of float samples eight at a time, in two vectors of four doubles.
+QV_TARGET_AVX2 void FeedRunFloatAVX2(float* x0, float* x1, float* l, float* r, float f, float g, double& e0,
+                                     double& e1, long run) {
+  using V = QVDSP::Vec<float, 8>::type;
+  using VD = QVDSP::Vec<double, 4>::type;
+  long s = 0;
+  if (run >= 8) {
+    // The previous values in the top lane.
+    VD lastA{}, lastB{};
+    lastA[3] = e0;
+    lastB[3] = e1;
+    for (; s + 8 <= run; s += 8) {
+      const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
+      const __m256 sa = reinterpret_cast<__m256>(f * u0 + g * u1);
+      const __m256 sb = reinterpret_cast<__m256>(f * u1 + g * u0);
+      const VD a0 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_castps256_ps128(sa)));
+      const VD a1 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_extractf128_ps(sa, 1)));
+      const VD b0 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_castps256_ps128(sb)));
+      const VD b1 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_extractf128_ps(sb, 1)));
+      const VD ya0 = 1.5 * a0 - 0.5 * QVDSP::ShiftInTop<4>(lastA, a0);
+      const VD ya1 = 1.5 * a1 - 0.5 * QVDSP::ShiftInTop<4>(a0, a1);
+      const VD yb0 = 1.5 * b0 - 0.5 * QVDSP::ShiftInTop<4>(lastB, b0);
+      const VD yb1 = 1.5 * b1 - 0.5 * QVDSP::ShiftInTop<4>(b0, b1);
+      const V va = reinterpret_cast<V>(_mm256_insertf128_ps(
+          _mm256_castps128_ps256(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(ya0))),
+          _mm256_cvtpd_ps(reinterpret_cast<__m256d>(ya1)), 1));
+      const V vb = reinterpret_cast<V>(_mm256_insertf128_ps(
+          _mm256_castps128_ps256(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(yb0))),
+          _mm256_cvtpd_ps(reinterpret_cast<__m256d>(yb1)), 1));
+      // Stored downward: lane k goes to l[-(s + k)].
+      QVDSP::StoreU(l - s - 7, QVDSP::Reverse<8>(va));
+      QVDSP::StoreU(r - s - 7, QVDSP::Reverse<8>(vb));
+      QVDSP::StoreU(x0 + s, V{});
+      QVDSP::StoreU(x1 + s, V{});
+      lastA = a1;
+      lastB = b1;
+    }
+    e0 = lastA[3];
+    e1 = lastB[3];
+  }
+  FeedTail(x0, x1, l, r, f, g, e0, e1, s, run);
 }
 
 // The output mix of one channel: wet = (late x wet + early level x early) x
@@ -154,11 +239,15 @@ QV_ALWAYS_INLINE void MixRun(T* wet, const T* early, double late, double earlyLe
 
 template <typename T>
 void FeedRunSSE2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
-  FeedRun<T, 16 / sizeof(T)>(x0, x1, l, r, f, g, e0, e1, run);
+  FeedRun<T, 16 / sizeof(T), 2>(x0, x1, l, r, f, g, e0, e1, run);
 }
 template <typename T>
 QV_TARGET_AVX2 void FeedRunAVX2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
-  FeedRun<T, 32 / sizeof(T)>(x0, x1, l, r, f, g, e0, e1, run);
+  if constexpr (sizeof(T) == 4) {
+    FeedRunFloatAVX2(x0, x1, l, r, f, g, e0, e1, run);
+  } else {
+    FeedRun<T, 4, 4>(x0, x1, l, r, f, g, e0, e1, run);
+  }
 }
 template <typename T>
 void MixPairSSE2(T* wet0, const T* early0, T* wet1, const T* early1, double late, double earlyLevel, double gain,
