@@ -147,7 +147,8 @@ struct Pieces {
 // One stretch of one comb in which neither its loop buffer nor its ring
 // wraps: adds the loop output y (from pos) to o and writes the loop input
 // x * gain + y (x read down the ring from rd; formed in double) to u.
-template <typename T, int W>
+// `Whole`: run is a multiple of W (no sample by sample rest).
+template <typename T, int W, bool Whole = false>
 QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T* u, long run) {
   using V = VecT<T, W>;
   using VD = typename Vec<double, W>::type;
@@ -163,6 +164,7 @@ QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T*
       StoreU(u + s, __builtin_convertvector(sum, V));
     }
   }
+  if (Whole) return;
   for (; s < run; ++s) {
     const T y = pos[s];
     o[s] += y;
@@ -235,6 +237,13 @@ QV_ALWAYS_INLINE void FlushTinyLanes(V& v) {
   }
 }
 
+// The samples a lane runs from `at` before its loop buffer or its ring wraps,
+// less one: a chunk of up to this many samples wraps neither.
+template <typename T>
+QV_ALWAYS_INLINE long Room(const Kernel<T>& c, const Cursor<T>& at) {
+  return std::min(at.left - 1, static_cast<long>(at.rd - c.ring));
+}
+
 // Whether `keep` holds the group of these lanes as the combs stand now.
 template <typename T>
 QV_ALWAYS_INLINE bool Kept(const CombGroupKeep<T>& keep, const CombLane<T>* lanes, int count) {
@@ -262,9 +271,9 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   Pieces<T> pieces[L];
   CombGroupKeep<T> local;
   CombGroupKeep<T>& k = keep ? *keep : local;
-  // A kept group's kernels and cursors are used where they are kept.
+  // A kept group's kernels and lanes are used where they are kept.
   const Kernel<T>** const kernel = k.kernel;
-  Cursor<T>* const at = k.at;
+  CombLaneRun<T>* const lane = k.lane;
   // Idle lanes run on silence; a chunk reads no further than n.
   for (int g = count; g < L; ++g) std::fill(S[g], S[g] + std::min(n, kChunk), T(0));
   long shortest;
@@ -281,7 +290,8 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
         continue;
       }
       const Kernel<T>& c = *(kernel[g] = &lanes[g].comb->LoadKernelState());
-      at[g] = {c.position, c.remaining, c.ringRead};
+      const Cursor<T> at{c.position, c.remaining, c.ringRead};
+      lane[g] = {at, Room(c, at), lanes[g].out, c.inputGain};
       k.k0[g] = c.c0;
       k.k1[g] = c.c1;
       k.k2[g] = c.c2;
@@ -319,20 +329,29 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     // Mostly a chunk lies before both wraps of a comb: its new loop values
     // then go straight where the old ones were read.
     unsigned split = 0;  // the lanes whose chunk wraps
-    for (int g = 0; g < count; ++g) {
-      const Kernel<T>& c = *kernel[g];
-      Cursor<T>& a = at[g];
-      if (a.left > len && a.rd - c.ring >= len) {
-        LoopPiece<T, W>(a.pos, a.rd, c.inputGain, lanes[g].out + i, S[g], len);
-        dst[g] = a.pos;
-        a.pos += len;
-        a.left -= len;
-        a.rd -= len;
-      } else {
-        LoopInputs<T, W>(c, a, c.inputGain, lanes[g].out + i, S[g], len, pieces[g]);
-        dst[g] = S[g];
-        split |= 1u << g;
+    const auto inputs = [&](auto whole) QV_ALWAYS_INLINE_LAMBDA {
+      for (int g = 0; g < count; ++g) {
+        CombLaneRun<T>& r = lane[g];
+        if (r.room >= len) {
+          LoopPiece<T, W, decltype(whole)::value>(r.at.pos, r.at.rd, r.gain, r.out + i, S[g], len);
+          dst[g] = r.at.pos;
+          r.at.pos += len;
+          r.at.left -= len;
+          r.at.rd -= len;
+          r.room -= len;
+        } else {
+          const Kernel<T>& c = *kernel[g];
+          LoopInputs<T, W>(c, r.at, r.gain, r.out + i, S[g], len, pieces[g]);
+          r.room = Room(c, r.at);
+          dst[g] = S[g];
+          split |= 1u << g;
+        }
       }
+    };
+    if (len % W == 0) {
+      inputs(std::true_type{});
+    } else {
+      inputs(std::false_type{});
     }
     // The damping recursion, one comb per lane.
     long t = 0;
@@ -389,7 +408,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     StoreU(k.s2 + p * W, s2[p]);
   }
   for (int g = 0; g < count; ++g)
-    lanes[g].comb->StoreMovingState(at[g].pos, at[g].left, at[g].rd, k.s1[g], k.s2[g]);
+    lanes[g].comb->StoreMovingState(lane[g].at.pos, lane[g].at.left, lane[g].at.rd, k.s1[g], k.s2[g]);
   // Storing the moving part leaves a comb's revision as it was.
   if (!kept) {
     for (int g = 0; g < count; ++g) k.revision[g] = lanes[g].comb->get_Revision();

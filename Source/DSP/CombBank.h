@@ -35,6 +35,17 @@ struct CombCursor {
   T* rd;
 };
 
+// What one lane's chunks use in the steady state, together: the cursor, the
+// samples it runs before its loop buffer or its ring wraps, the output and
+// the input gain.
+template <typename T>
+struct CombLaneRun {
+  CombCursor<T> at;
+  long room;  // min(left - 1, rd - ring): a chunk of up to this many wraps neither
+  T* out;
+  double gain;
+};
+
 // What the bank keeps of one group of combs from one block to the next: the
 // coefficients and damping states in lane order, as the group's vectors load
 // them, the cursors, and which combs at which revision they belong to. Used
@@ -49,7 +60,7 @@ struct CombGroupKeep {
   const typename CComb<T>::KernelState* kernel[kLanes];
   T* out[kLanes];
   unsigned revision[kLanes];
-  CombCursor<T> at[kLanes];  // moved on in place by the group's blocks
+  CombLaneRun<T> lane[kLanes];  // moved on in place by the group's blocks
   long shortest;
   int count = 0;  // 0: nothing kept
 };
