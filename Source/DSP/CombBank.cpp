@@ -147,13 +147,12 @@ struct Pieces {
 // One stretch of one comb in which neither its loop buffer nor its ring
 // wraps: adds the loop output y (from pos) to o and writes the loop input
 // x * gain + y (x read down the ring from rd; formed in double) to u.
-// `Whole`: run is a multiple of W (no sample by sample rest).
+// `Whole`: run is a positive multiple of W (no sample by sample rest).
 template <typename T, int W, bool Whole = false>
 QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T* u, long run) {
   using V = VecT<T, W>;
   using VD = typename Vec<double, W>::type;
-  long s = 0;
-  for (; s + W <= run; s += W) {
+  const auto step = [&](long s) QV_ALWAYS_INLINE_LAMBDA {
     const V y = LoadU<V>(pos + s);
     StoreU(o + s, LoadU<V>(o + s) + y);
     const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
@@ -163,8 +162,18 @@ QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T*
       const VD sum = __builtin_convertvector(x, VD) * gain + __builtin_convertvector(y, VD);
       StoreU(u + s, __builtin_convertvector(sum, V));
     }
+  };
+  if constexpr (Whole) {
+    // At least one vector: no test before the first.
+    long s = 0;
+    do {
+      step(s);
+      s += W;
+    } while (s < run);
+    return;
   }
-  if (Whole) return;
+  long s = 0;
+  for (; s + W <= run; s += W) step(s);
   for (; s < run; ++s) {
     const T y = pos[s];
     o[s] += y;
