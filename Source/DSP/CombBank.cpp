@@ -253,6 +253,12 @@ QV_ALWAYS_INLINE long Room(const Kernel<T>& c, const Cursor<T>& at) {
   return std::min(at.left - 1, static_cast<long>(at.rd - c.ring));
 }
 
+// Gives the combs lent to a group's lanes their moving part back.
+template <typename T>
+QV_ALWAYS_INLINE void ReturnLent(CombGroupKeep<T>& k) {
+  for (int g = 0; g < k.count; ++g) k.comb[g]->ReturnMovingState(&k.lane[g].at.pos);
+}
+
 // Whether `keep` holds the group of these lanes as the combs stand now.
 template <typename T>
 QV_ALWAYS_INLINE bool Kept(const CombGroupKeep<T>& keep, const CombLane<T>* lanes, int count) {
@@ -290,6 +296,9 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   if (kept) {
     shortest = k.shortest;
   } else {
+    // The combs lent to this group's lanes take their moving part back
+    // before the lanes hold other combs.
+    if (keep) ReturnLent(k);
     // Coefficients and states lane by lane (idle lanes zero), then as
     // vectors that stay in registers.
     shortest = kChunk;
@@ -416,11 +425,17 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     StoreU(k.s1 + p * W, s1[p]);
     StoreU(k.s2 + p * W, s2[p]);
   }
-  for (int g = 0; g < count; ++g)
-    lanes[g].comb->StoreMovingState(lane[g].at.pos, lane[g].at.left, lane[g].at.rd, k.s1[g], k.s2[g]);
-  // Storing the moving part leaves a comb's revision as it was.
-  if (!kept) {
-    for (int g = 0; g < count; ++g) k.revision[g] = lanes[g].comb->get_Revision();
+  if (!keep) {
+    for (int g = 0; g < count; ++g)
+      lanes[g].comb->StoreMovingState(lane[g].at.pos, lane[g].at.left, lane[g].at.rd, k.s1[g], k.s2[g]);
+  } else if (!kept) {
+    // The moving part stays here while the group stays kept: the combs read
+    // it from here (lending leaves a comb's revision as it was).
+    for (int g = 0; g < count; ++g) {
+      CComb<T>& c = *lanes[g].comb;
+      c.LendMovingState({&lane[g].at.pos, &lane[g].at.left, &lane[g].at.rd, &k.s1[g], &k.s2[g]});
+      k.revision[g] = c.get_Revision();
+    }
   }
   k.count = count;
 }
@@ -487,7 +502,10 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
   const VectorLevel level = ActiveVectorLevel();
   if (keep && keep->level != static_cast<int>(level)) {
     // Groups of another width: nothing kept applies.
-    for (CombGroupKeep<T>& g : keep->group) g.count = 0;
+    for (CombGroupKeep<T>& g : keep->group) {
+      ReturnLent(g);
+      g.count = 0;
+    }
     keep->laneCount = -1;
     keep->level = static_cast<int>(level);
   }
