@@ -50,7 +50,10 @@ struct CombLaneRun {
 // coefficients and damping states in lane order, as the group's vectors load
 // them, the cursors, and which combs at which revision they belong to. Used
 // while the group's combs, outputs and revisions stay as they were; anything
-// else makes the group load its combs again.
+// else makes the group load its combs again. Meanwhile the cursors and the
+// damping states here are the combs' moving state, lent to them (see
+// CComb::LendMovingState): a comb reads it from here, and takes it back at
+// its next change or when the group loads other combs.
 template <typename T>
 struct CombGroupKeep {
   // The widest group: two vectors of 64 bytes (32 floats, 16 doubles).
@@ -66,9 +69,14 @@ struct CombGroupKeep {
 };
 
 // The bank's state across blocks, for the engine's combs (up to 80, in
-// groups of at least 4).
+// groups of at least 4). Its combs read their moving state from it, so it
+// stays where it is (no copy) and lives as long as any comb it ran is read
+// or changed.
 template <typename T>
 struct CombBankKeep {
+  CombBankKeep() = default;
+  CombBankKeep(const CombBankKeep&) = delete;
+  CombBankKeep& operator=(const CombBankKeep&) = delete;
   static constexpr int kGroups = 20;
   static constexpr int kCombs = 80;
   CombGroupKeep<T> group[kGroups];
@@ -87,7 +95,8 @@ struct CombBankKeep {
 // the effect of calling lanes[k].comb->Do3BandComb(lanes[k].out, n) for k in
 // order. `active` is scratch of at least `count` lanes; `keep`, when given,
 // carries the groups' lane-order state from block to block (the result is
-// the same with and without). Audio thread: no allocation, no lock.
+// the same with and without; with it, a group that stays as it was neither
+// loads nor stores its combs). Audio thread: no allocation, no lock.
 template <typename T>
 void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* active,
                  CombBankKeep<T>* keep = nullptr);
