@@ -84,16 +84,19 @@ class CComb {
     Fetch();
     return kernel;
   }
-  // Counts every change of the comb other than StoreKernelState: while it
-  // stays, the kernel state is what the last StoreKernelState left, so that
-  // a caller may keep its own copy of it across blocks.
+  // Counts every change of the comb other than StoreKernelState (and the
+  // stores below, and lending): while it stays, the kernel state is what the
+  // last store left or where it was lent, so that a caller may keep its own
+  // copy of it across blocks.
   unsigned get_Revision() const { return revision; }
   // Counts every change of every comb of this sample type, as the revision
   // does for one: while it stays, no comb changed. A relaxed atomic, read and
   // moved on without waiting on any thread.
   static std::uint64_t get_Changes() { return changes.load(std::memory_order_relaxed); }
   // The end of a block: stores the moving part (tiny damping states
-  // flushed to zero) and marks the comb in use. Leaves the revision as it is.
+  // flushed to zero) and marks the comb in use. Leaves the revision as it is,
+  // unless the moving part was lent: the lender's copy then no longer holds,
+  // and the store counts as a change.
   void StoreKernelState(const KernelState& k) {
     EndLending();
     StoreFlushedKernelState(k);
