@@ -82,6 +82,38 @@ long CSampleRateConvert<T>::UsableCount(long n) const {
 }
 
 namespace {
+// The block as it stands when no conversion runs: out[i] = in[i] (as T), and
+// out[i] += in[i] (as float), four at a time; in and out are the same buffer
+// or do not overlap.
+template <typename T>
+QV_ALWAYS_INLINE void CopyIn(const float* in, T* out, long n) {
+  typedef typename QVDSP::Vec<float, 4>::type VF;
+  typedef typename QVDSP::Vec<T, 4>::type V;
+  long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const VF a = QVDSP::LoadU<VF>(in + i), b = QVDSP::LoadU<VF>(in + i + 4);
+    QVDSP::StoreU(out + i, __builtin_convertvector(a, V));
+    QVDSP::StoreU(out + i + 4, __builtin_convertvector(b, V));
+  }
+  for (; i < n; ++i) out[i] = static_cast<T>(in[i]);
+}
+
+template <typename T>
+QV_ALWAYS_INLINE void AddOut(const T* in, float* out, long n) {
+  typedef typename QVDSP::Vec<float, 4>::type VF;
+  typedef typename QVDSP::Vec<T, 4>::type V;
+  long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const VF a = QVDSP::LoadU<VF>(out + i) + __builtin_convertvector(QVDSP::LoadU<V>(in + i), VF);
+    const VF b = QVDSP::LoadU<VF>(out + i + 4) + __builtin_convertvector(QVDSP::LoadU<V>(in + i + 4), VF);
+    QVDSP::StoreU(out + i, a);
+    QVDSP::StoreU(out + i + 4, b);
+  }
+  for (; i < n; ++i) out[i] += static_cast<float>(in[i]);
+}
+}  // namespace
+
+namespace {
 // The 4-point cubic at fraction f between b and c (a before b, e after c), of
 // single samples (U = T) or of vectors of them (the same operations lane by
 // lane).
@@ -252,7 +284,7 @@ bool CSampleRateConvert<T>::SameShape(const CSampleRateConvert& l, const CSample
 template <typename T>
 long CSampleRateConvert<T>::DoConvertInput(float* in, T* out, long n) {
   if (sourceRate == targetRate || !active || !work) {
-    for (long i = 0; i < n; ++i) out[i] = static_cast<T>(in[i]);
+    CopyIn(in, out, n);
     return n;
   }
   n = UsableCount(n);
@@ -268,7 +300,7 @@ long CSampleRateConvert<T>::DoConvertInput(float* in, T* out, long n) {
 template <typename T>
 void CSampleRateConvert<T>::DoConvertOutput(T* in, float* out, long nIn, long nOut) {
   if (sourceRate == targetRate || !active || !work || !ring) {
-    for (long i = 0; i < nOut; ++i) out[i] += static_cast<float>(in[i]);
+    AddOut(in, out, nOut);
     return;
   }
   nIn = UsableCount(nIn);
