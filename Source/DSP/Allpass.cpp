@@ -35,6 +35,17 @@ QV_ALWAYS_INLINE void AllpassBlock(const T* in, T* out, T* buffer, int delay, T 
   T* pos = position;
   long left = remaining;
   long i = 0;
+  if (0 < left && n <= left) {
+    // No wrap inside the block: one run, without the bookkeeping below.
+    AllpassRun<T, W>(in, out, pos, g, n);
+    pos += n;
+    left -= n;
+    if (left == 0) {
+      pos = buffer;
+      left = delay;
+    }
+    i = n;
+  }
   while (i < n) {
     if (left <= 0) {
       pos = buffer;
@@ -114,6 +125,24 @@ QV_ALWAYS_INLINE void AllpassBlockPair(CAllpass<T>& a, T* io0, CAllpass<T>& b, T
   if (l1 <= 0) {
     p1 = b.buffer;
     l1 = b.delay;
+  }
+  if (n <= l0 && n <= l1) {
+    // Neither cursor wraps inside the block (at small blocks the most
+    // common case): one run, without the bookkeeping of the runs below.
+    AllpassRunPair<T, W>(io0, p0, g0, io1, p1, g1, n);
+    p0 += n;
+    p1 += n;
+    l0 -= n;
+    l1 -= n;
+    if (l0 == 0) {
+      p0 = a.buffer;
+      l0 = a.delay;
+    }
+    if (l1 == 0) {
+      p1 = b.buffer;
+      l1 = b.delay;
+    }
+    n = 0;
   }
   for (long i = 0; i < n;) {
     const long run = std::min(std::min(l0, l1), n - i);
