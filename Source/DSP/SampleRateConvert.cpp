@@ -283,7 +283,7 @@ bool CSampleRateConvert<T>::SameShape(const CSampleRateConvert& l, const CSample
 
 template <typename T>
 long CSampleRateConvert<T>::DoConvertInput(float* in, T* out, long n) {
-  if (sourceRate == targetRate || !active || !work) {
+  if (PassesInput()) {
     CopyIn(in, out, n);
     return n;
   }
@@ -299,7 +299,7 @@ long CSampleRateConvert<T>::DoConvertInput(float* in, T* out, long n) {
 
 template <typename T>
 void CSampleRateConvert<T>::DoConvertOutput(T* in, float* out, long nIn, long nOut) {
-  if (sourceRate == targetRate || !active || !work || !ring) {
+  if (PassesOutput()) {
     AddOut(in, out, nOut);
     return;
   }
@@ -328,6 +328,12 @@ void CSampleRateConvert<T>::DoConvertOutput(T* in, float* out, long nIn, long nO
 template <typename T>
 long CSampleRateConvert<T>::DoConvertInputPair(CSampleRateConvert& l, float* inL, T* outL, CSampleRateConvert& r,
                                                float* inR, T* outR, long n) {
+  if (l.PassesInput() && r.PassesInput()) {
+    // Equal rates (the engine's "normal" quality at 44100 Hz): both copy.
+    CopyIn(inL, outL, n);
+    CopyIn(inR, outR, n);
+    return n;
+  }
   if (!SameShape(l, r)) {
     l.DoConvertInput(inL, outL, n);
     return r.DoConvertInput(inR, outR, n);
@@ -353,6 +359,13 @@ void CSampleRateConvert<T>::DoConvertOutputPair(CSampleRateConvert& l, T* inL, f
                                                 T* inR, float* outR, long nIn, long nOut,
                                                 CBiQuad<T>* const* preLeft, CBiQuad<T>* const* preRight,
                                                 int filters) {
+  if (l.PassesOutput() && r.PassesOutput()) {
+    // Equal rates: the filters, then both add.
+    if (filters > 0) CBiQuad<T>::DoBiQuadPairCascade(preLeft, preRight, filters, inL, inR, inL, inR, nIn);
+    AddOut(inL, outL, nOut);
+    AddOut(inR, outR, nOut);
+    return;
+  }
   if (!SameShape(l, r) || !l.ring) {
     if (filters > 0) CBiQuad<T>::DoBiQuadPairCascade(preLeft, preRight, filters, inL, inR, inL, inR, nIn);
     l.DoConvertOutput(inL, outL, nIn, nOut);
