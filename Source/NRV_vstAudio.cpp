@@ -216,7 +216,9 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
     m_AudioApplying.store(false, std::memory_order_seq_cst);
   }
   long const engineBlock = engine ? engine->get_BlockSize() : 0;
-  if (engine && engineBlock > 0 && left) {
+  if (engine && engineBlock > 0 && left && frames <= engineBlock) {
+    (engine->*m_BlockFunction)(in, outputs, frames, replacing);
+  } else if (engine && engineBlock > 0 && left) {
     // A host block longer than the engine's block size goes in pieces.
     for (VstInt32 done = 0; done < frames;) {
       VstInt32 const piece = VstInt32(std::min<long>(engineBlock, frames - done));
