@@ -277,6 +277,29 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
   offset = off;
 }
 
+// After a short block: asks for the lines the next block of the same length
+// will write and read, from the write indices and the feedback positions on.
+// The lines are long rings, and a short block touches each of its four
+// stretches for a few lines only, too briefly for the processor to fetch
+// ahead on its own; a long block leaves that to the processor.
+template <typename T>
+QV_ALWAYS_INLINE void PrefetchNextBlock(const CStereoModDelay<T>& u, int wL, int wR, int fbL, int fbR, long n) {
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  constexpr long kLongBlock = 256;
+  if (n >= kLongBlock) return;
+  constexpr int kLine = 64 / sizeof(T);
+  const int at[4] = {wL, wR, fbL + 1, fbR + 1};
+  const T* const line[4] = {u.lineL, u.lineR, u.lineL, u.lineR};
+  for (int j = 0; j < n + kLine; j += kLine) {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      int x = at[k] + j;
+      if (x > N) x -= N;
+      __builtin_prefetch(line[k] + x, 1, 3);
+    }
+  }
+}
+
 // A whole block of one unit: its state taken into registers, the loop, and
 // the state stored back, all in the one function of a vector level (so that
 // nothing goes through memory on the way in and out of the loop).
@@ -306,6 +329,7 @@ QV_ALWAYS_INLINE void RunUnit(CStereoModDelay<T>& u, const T* inL, const T* inR,
                           damp);
   sin.Store(u.oscL, 0);
   sin.Store(u.oscR, 1);
+  PrefetchNextBlock(u, wL, wR, fbL, fbR, n);
   u.writeIndexL = wL;
   u.writeIndexR = wR;
   u.modOffsetL = offset[0];
