@@ -271,6 +271,25 @@ QV_ALWAYS_INLINE bool Kept(const CombGroupKeep<T>& keep, const CombLane<T>* lane
   return true;
 }
 
+// After a short block: asks for each lane's lines of its loop buffer and its
+// ring that the next block of the same length will use, as far as no wrap
+// comes first. A short block touches a few lines of each of some fifty
+// stretches, too briefly for the processor to fetch ahead on its own; from
+// kLongBlock on it does (there, asking costs more than it saves).
+constexpr long kLongBlock = 64;
+template <typename T>
+QV_ALWAYS_INLINE void PrefetchNextBlock(const CombLaneRun<T>* lane, int count, long n) {
+  constexpr long kLine = 64 / sizeof(T);
+  for (int g = 0; g < count; ++g) {
+    const CombLaneRun<T>& r = lane[g];
+    const long ahead = std::min(n, r.room);
+    for (long q = 0; q <= ahead; q += kLine) {
+      __builtin_prefetch(r.at.pos + q, 1, 3);
+      __builtin_prefetch(r.at.rd - q, 0, 3);
+    }
+  }
+}
+
 // Up to P x W combs over n samples (P vectors of W lanes). With `keep` the
 // group's lane-order state comes from there when it still holds (known when
 // `unchanged`: no comb changed since the block that kept it), and goes there
@@ -425,6 +444,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     StoreU(k.s1 + p * W, s1[p]);
     StoreU(k.s2 + p * W, s2[p]);
   }
+  if (n < kLongBlock) PrefetchNextBlock(lane, count, n);
   if (!keep) {
     for (int g = 0; g < count; ++g)
       lanes[g].comb->StoreMovingState(lane[g].at.pos, lane[g].at.left, lane[g].at.rd, k.s1[g], k.s2[g]);

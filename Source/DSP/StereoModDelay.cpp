@@ -281,11 +281,11 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
 // will write and read, from the write indices and the feedback positions on.
 // The lines are long rings, and a short block touches each of its four
 // stretches for a few lines only, too briefly for the processor to fetch
-// ahead on its own; a long block leaves that to the processor.
+// ahead on its own; from kLongBlock on it does (there, asking gains nothing).
 template <typename T>
 QV_ALWAYS_INLINE void PrefetchNextBlock(const CStereoModDelay<T>& u, int wL, int wR, int fbL, int fbR, long n) {
   constexpr int N = CStereoModDelay<T>::kLineLength;
-  constexpr long kLongBlock = 256;
+  constexpr long kLongBlock = 64;
   if (n >= kLongBlock) return;
   constexpr int kLine = 64 / sizeof(T);
   const int at[4] = {wL, wR, fbL + 1, fbR + 1};
