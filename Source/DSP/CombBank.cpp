@@ -144,6 +144,19 @@ struct Pieces {
   int count;
 };
 
+// How far ahead of a comb's loop position and ring read the loop asks for
+// the lines: a short block touches a few lines of each of some fifty
+// stretches, too briefly for the processor to fetch ahead on its own (64
+// measured best: 32 comes too late for 32-frame blocks). Offset gives the
+// address that far on, as an address only: it may lie past the buffer,
+// where asking does nothing.
+constexpr long kAhead = 64;
+template <typename T>
+QV_ALWAYS_INLINE const void* Offset(const T* p, long k) {
+  return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) +
+                                       static_cast<std::uintptr_t>(k) * sizeof(T));
+}
+
 // One stretch of one comb in which neither its loop buffer nor its ring
 // wraps: adds the loop output y (from pos) to o and writes the loop input
 // x * gain + y (x read down the ring from rd; formed in double) to u.
@@ -153,6 +166,8 @@ QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T*
   using V = VecT<T, W>;
   using VD = typename Vec<double, W>::type;
   const auto step = [&](long s) QV_ALWAYS_INLINE_LAMBDA {
+    __builtin_prefetch(Offset(pos + s, kAhead), 1, 3);
+    __builtin_prefetch(Offset(rd - s, -kAhead), 0, 3);
     const V y = LoadU<V>(pos + s);
     StoreU(o + s, LoadU<V>(o + s) + y);
     const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
@@ -269,25 +284,6 @@ QV_ALWAYS_INLINE bool Kept(const CombGroupKeep<T>& keep, const CombLane<T>* lane
       return false;
   }
   return true;
-}
-
-// After a short block: asks for each lane's lines of its loop buffer and its
-// ring that the next block of the same length will use, as far as no wrap
-// comes first. A short block touches a few lines of each of some fifty
-// stretches, too briefly for the processor to fetch ahead on its own; from
-// kLongBlock on it does (there, asking costs more than it saves).
-constexpr long kLongBlock = 64;
-template <typename T>
-QV_ALWAYS_INLINE void PrefetchNextBlock(const CombLaneRun<T>* lane, int count, long n) {
-  constexpr long kLine = 64 / sizeof(T);
-  for (int g = 0; g < count; ++g) {
-    const CombLaneRun<T>& r = lane[g];
-    const long ahead = std::min(n, r.room);
-    for (long q = 0; q <= ahead; q += kLine) {
-      __builtin_prefetch(r.at.pos + q, 1, 3);
-      __builtin_prefetch(r.at.rd - q, 0, 3);
-    }
-  }
 }
 
 // Up to P x W combs over n samples (P vectors of W lanes). With `keep` the
@@ -444,7 +440,6 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     StoreU(k.s1 + p * W, s1[p]);
     StoreU(k.s2 + p * W, s2[p]);
   }
-  if (n < kLongBlock) PrefetchNextBlock(lane, count, n);
   if (!keep) {
     for (int g = 0; g < count; ++g)
       lanes[g].comb->StoreMovingState(lane[g].at.pos, lane[g].at.left, lane[g].at.rd, k.s1[g], k.s2[g]);

@@ -178,6 +178,11 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
                                   int& fbL, int& fbR, QVDSP::Vec<double, 2>::type& offset,
                                   QVDSP::Vec<double, 2>::type halfDepth, SinPair& sin, DampingPair<T>& damp) {
   constexpr int N = CStereoModDelay<T>::kLineLength;
+  // The lines are long rings that a short block touches for a few cache
+  // lines only, too briefly for the processor to fetch ahead on its own: the
+  // loop asks for the lines kAhead samples on from its write and feedback
+  // positions, as far as its stretch goes.
+  constexpr long kAhead = 64;
   using VD = QVDSP::Vec<double, 2>::type;
   using V = typename DampingPair<T>::V;
   const V d1 = damp.d1, d2 = damp.d2, c0 = damp.c0, c1 = damp.c1, c2 = damp.c2;
@@ -201,6 +206,7 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
     T* lf = L + fbL + 1;
     T* rf = R + fbR + 1;
     const long end = i + run;
+    const long prefetchEnd = i + std::min({N + 1 - wL, N + 1 - wR, N - fbL, N - fbR}) - kAhead;
     // One sample: read, add the inputs, damp, write the feedback.
     auto sample = [&](const PositionPair<T>& pos) QV_ALWAYS_INLINE_LAMBDA {
       V y0, y1v;
@@ -233,6 +239,12 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
     };
     // Groups of four samples, their read positions four lanes at a time.
     while (kGroups && end - i >= 4) {
+      if (i < prefetchEnd) {
+        __builtin_prefetch(lw + kAhead, 1, 3);
+        __builtin_prefetch(rw + kAhead, 1, 3);
+        __builtin_prefetch(lf + kAhead, 1, 3);
+        __builtin_prefetch(rf + kAhead, 1, 3);
+      }
       VD o[4];
 #pragma GCC unroll 4
       for (int s = 0; s < 4; ++s) {
@@ -277,29 +289,6 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
   offset = off;
 }
 
-// After a short block: asks for the lines the next block of the same length
-// will write and read, from the write indices and the feedback positions on.
-// The lines are long rings, and a short block touches each of its four
-// stretches for a few lines only, too briefly for the processor to fetch
-// ahead on its own; from kLongBlock on it does (there, asking gains nothing).
-template <typename T>
-QV_ALWAYS_INLINE void PrefetchNextBlock(const CStereoModDelay<T>& u, int wL, int wR, int fbL, int fbR, long n) {
-  constexpr int N = CStereoModDelay<T>::kLineLength;
-  constexpr long kLongBlock = 64;
-  if (n >= kLongBlock) return;
-  constexpr int kLine = 64 / sizeof(T);
-  const int at[4] = {wL, wR, fbL + 1, fbR + 1};
-  const T* const line[4] = {u.lineL, u.lineR, u.lineL, u.lineR};
-  for (int j = 0; j < n + kLine; j += kLine) {
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-      int x = at[k] + j;
-      if (x > N) x -= N;
-      __builtin_prefetch(line[k] + x, 1, 3);
-    }
-  }
-}
-
 // A whole block of one unit: its state taken into registers, the loop, and
 // the state stored back, all in the one function of a vector level (so that
 // nothing goes through memory on the way in and out of the loop).
@@ -329,7 +318,6 @@ QV_ALWAYS_INLINE void RunUnit(CStereoModDelay<T>& u, const T* inL, const T* inR,
                           damp);
   sin.Store(u.oscL, 0);
   sin.Store(u.oscR, 1);
-  PrefetchNextBlock(u, wL, wR, fbL, fbR, n);
   u.writeIndexL = wL;
   u.writeIndexR = wR;
   u.modOffsetL = offset[0];
