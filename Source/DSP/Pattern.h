@@ -9,13 +9,18 @@
 #include "Allpass.h"
 #include "ReflectionStruct.h"
 
-// One tap as the block function runs it: the ring frame it writes next, its
-// source and its gains into the frame's left and right element.
+// One tap as the block function runs it: where it writes next, as elements
+// from the read position (negative behind it), its source, its gains into
+// the frame's left and right element (also as a vector's worth, left and
+// right in turn), and which tap it is (2 x row + side).
 template <typename T>
 struct PatternTapRun {
-  long index;  // element index of the frame's left element
+  static constexpr int kGainElements = 64 / sizeof(T);
+  T gains[kGainElements];
+  long ahead;
   const T* source;
   T toLeft, toRight;
+  int id;
 };
 
 template <typename T>
@@ -140,19 +145,16 @@ class CPattern {
   double shortestTime = 0.0;
   double longestTime = 0.0;
   float scaleFactor = 0.0f;
-  // The block function's tap order (farthest ring index first) as it stood
-  // after the last run: taps move on together, so the next run's order
-  // differs from it only where a tap wrapped.
-  int tapOrder_[2 * kRows] = {};
-  int tapOrderCount_ = 0;
-  // Whether tapOrder_ is the order of the taps as they stand: taps placed
-  // anew or a tap that wrapped clear it.
-  bool tapOrderSorted_ = false;
-  // The taps as the block function runs them, in row order (each row's left
-  // tap, then its right tap), as they stood after the last run. Valid while
-  // tapRunsKept_: whatever moves a tap or changes its gains or its source
-  // (CalcParams, new or deleted diffusion buffers) clears it.
+  // The taps as the block function runs them, farthest ring element first
+  // (equal elements in row order), as they stood after the last run. Taps
+  // move on together, so the order changes only where taps wrap, and those
+  // go from the front to the back. Valid while tapRunsKept_: whatever moves
+  // a tap or changes its gains or its source (CalcParams, new or deleted
+  // diffusion buffers) clears it.
   PatternTapRun<T> tapRuns_[2 * kRows] = {};
+  // How many of the kept runs, from the front, are at or ahead of the read
+  // position: only a wrap (of a tap or of the read) changes it.
+  int tapsAhead_ = 0;
   bool tapRunsKept_ = false;
 };
 

@@ -100,6 +100,7 @@ void CPattern<T>::set_Density(double value) {
 
 template <typename T>
 void CPattern<T>::set_SampleRate(double rate) {
+  forgetTapRuns();  // the kept runs count from the read position, which moves
   sampleRate = rate;
   position = ring;
   CalcParams(0);
@@ -253,7 +254,6 @@ void CPattern<T>::placeTaps() {
     leftTap[k] = place(leftRows[k]);
     rightTap[k] = place(rightRows[k]);
   }
-  tapOrderSorted_ = false;
   third = rowCount / 3;
   twoThirds = 2 * third;
   std::fill(ring + activeEnd_, ring + ringLength, T(0));

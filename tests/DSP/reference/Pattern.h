@@ -129,9 +129,6 @@ class CPattern {
   double shortestTime = 0.0;
   double longestTime = 0.0;
   float scaleFactor = 0.0f;
-  // Cleared by the shared set-up when it places the taps; the plain block
-  // function keeps no tap order.
-  bool tapOrderSorted_ = false;
   // Cleared by the shared set-up whenever a tap may move or change; the
   // plain block function keeps no taps of its own.
   bool tapRunsKept_ = false;
