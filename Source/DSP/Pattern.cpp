@@ -42,8 +42,21 @@ template <typename T>
 void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
   // The allpasses of the stages that run go as one list; the list runs
   // before any copy, which may read what it writes.
-  T* source[2] = {inL, inR};
   typename CAllpass<T>::Job jobs[kAllpassCount];
+  if (density > kStageOn[2]) {
+    // Every stage on (the thresholds rise): one list of all six.
+    T* const d[kAllpassCount] = {diffusion[0].get(), diffusion[1].get(), diffusion[2].get(),
+                                 diffusion[3].get(), diffusion[4].get(), diffusion[5].get()};
+    jobs[0] = {allpass[0].get(), inL, d[0]};
+    jobs[1] = {allpass[1].get(), inR, d[1]};
+    jobs[2] = {allpass[2].get(), d[0], d[2]};
+    jobs[3] = {allpass[3].get(), d[1], d[3]};
+    jobs[4] = {allpass[4].get(), d[2], d[4]};
+    jobs[5] = {allpass[5].get(), d[3], d[5]};
+    CAllpass<T>::DoAllpassJobs(jobs, kAllpassCount, n);
+    return;
+  }
+  T* source[2] = {inL, inR};
   int count = 0;
   for (int stage = 0; stage < 3; ++stage) {
     for (int side = 0; side < 2; ++side) {
