@@ -31,22 +31,23 @@ void CPattern<T>::DoPattern(T* inL, T* inR, T* outL, T* outR, long n) {
   }
   // A block longer than the diffusion buffers runs in buffer-sized pieces;
   // every step is sample by sample, so the result is the same.
+  const long room = std::max(blockSize, kTapWindow);
   for (long done = 0; done < n;) {
-    const long m = std::min(n - done, blockSize);
+    const long m = std::min(n - done, room);
     processChunk(inL + done, inR + done, outL + done, outR + done, m);
     done += m;
   }
 }
 
 template <typename T>
-void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
+void CPattern<T>::runDiffusion(T* inL, T* inR, long at, long n) {
   // The allpasses of the stages that run go as one list; the list runs
   // before any copy, which may read what it writes.
   typename CAllpass<T>::Job jobs[kAllpassCount];
   if (density > kStageOn[2]) {
     // Every stage on (the thresholds rise): one list of all six.
-    T* const d[kAllpassCount] = {diffusion[0].get(), diffusion[1].get(), diffusion[2].get(),
-                                 diffusion[3].get(), diffusion[4].get(), diffusion[5].get()};
+    T* const d[kAllpassCount] = {diffusion[0].get() + at, diffusion[1].get() + at, diffusion[2].get() + at,
+                                 diffusion[3].get() + at, diffusion[4].get() + at, diffusion[5].get() + at};
     jobs[0] = {allpass[0].get(), inL, d[0]};
     jobs[1] = {allpass[1].get(), inR, d[1]};
     jobs[2] = {allpass[2].get(), d[0], d[2]};
@@ -61,7 +62,7 @@ void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
   for (int stage = 0; stage < 3; ++stage) {
     for (int side = 0; side < 2; ++side) {
       const int i = 2 * stage + side;
-      T* target = diffusion[i].get();
+      T* target = diffusion[i].get() + at;
       if (density > kStageOn[stage]) {
         jobs[count++] = {allpass[i].get(), source[side], target};
       } else {
@@ -198,14 +199,14 @@ QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* o
 // at one element in row order); the taps at or ahead of the read position add
 // before it reads, those behind it (whose additions reach elements the read
 // has already passed) after.
-template <typename T, int W, bool kWhole>
+template <typename T, int W, bool kWhole, bool kRead>
 QV_ALWAYS_INLINE void RunTapsOf(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL,
                                 const T* inR, T* outL, T* outR, double direct, long run) {
   for (int k = 0; k < ahead; ++k) {
     const TapRun<T>& t = taps[k];
     AddTap<T, W, kWhole>(at + t.ahead, t.source + i, t, run);
   }
-  ReadOut<T, W>(at, inL + i, inR + i, outL + i, outR + i, direct, run);
+  if constexpr (kRead) ReadOut<T, W>(at, inL + i, inR + i, outL + i, outR + i, direct, run);
   for (int k = ahead; k < count; ++k) {
     const TapRun<T>& t = taps[k];
     AddTap<T, W, kWhole>(at + t.ahead, t.source + i, t, run);
@@ -213,33 +214,56 @@ QV_ALWAYS_INLINE void RunTapsOf(T* at, const TapRun<T>* taps, int ahead, int cou
 }
 
 // Runs of whole steps (the usual case: blocks of a power of two) go without
-// the tails.
+// the tails. Without read, only the taps add (inL to outR are not used).
 template <typename T, int W>
-QV_ALWAYS_INLINE void RunTaps(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL, const T* inR, T* outL,
-                              T* outR, double direct, long run) {
-  if (run % W == 0) {
-    RunTapsOf<T, W, true>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+QV_ALWAYS_INLINE void RunTaps(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL,
+                              const T* inR, T* outL, T* outR, double direct, long run, bool read) {
+  if (read) {
+    if (run % W == 0) {
+      RunTapsOf<T, W, true, true>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+    } else {
+      RunTapsOf<T, W, false, true>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+    }
   } else {
-    RunTapsOf<T, W, false>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+    if (run % W == 0) {
+      RunTapsOf<T, W, true, false>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+    } else {
+      RunTapsOf<T, W, false, false>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+    }
   }
 }
 
 template <typename T>
-void RunTapsSSE2(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL, const T* inR, T* outL, T* outR,
-                 double direct, long run) {
-  RunTaps<T, 16 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+void RunTapsSSE2(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL, const T* inR, T* outL,
+                 T* outR, double direct, long run, bool read) {
+  RunTaps<T, 16 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
 }
 
 template <typename T>
-QV_TARGET_AVX2 void RunTapsAVX2(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL, const T* inR, T* outL,
-                                T* outR, double direct, long run) {
-  RunTaps<T, 32 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+QV_TARGET_AVX2 void RunTapsAVX2(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL,
+                                const T* inR, T* outL, T* outR, double direct, long run, bool read) {
+  RunTaps<T, 32 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
 }
 
 template <typename T>
-QV_TARGET_AVX512 void RunTapsAVX512(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL, const T* inR,
-                                    T* outL, T* outR, double direct, long run) {
-  RunTaps<T, 64 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+QV_TARGET_AVX512 void RunTapsAVX512(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL,
+                                    const T* inR, T* outL, T* outR, double direct, long run, bool read) {
+  RunTaps<T, 64 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
+}
+
+template <typename T>
+void ReadOutSSE2(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
+  ReadOut<T, 16 / sizeof(T)>(ring, inL, inR, outL, outR, direct, n);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void ReadOutAVX2(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
+  ReadOut<T, 32 / sizeof(T)>(ring, inL, inR, outL, outR, direct, n);
+}
+
+template <typename T>
+QV_TARGET_AVX512 void ReadOutAVX512(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
+  ReadOut<T, 64 / sizeof(T)>(ring, inL, inR, outL, outR, direct, n);
 }
 
 // The taps at or ahead of the read position: the front of the order.
@@ -252,23 +276,26 @@ int countAhead(const TapRun<T>* taps, int count) {
 
 }  // namespace
 
+// The taps need not run block by block. A sample's additions are read
+// tapReach_ samples later at the soonest, so the samples of short blocks
+// gather in the diffusion buffers (the read-out goes on) and their taps run
+// together once they would span more than that. Every ring element still
+// receives its additions in the order of the samples that make them:
+// gathered samples span no more than tapReach_, so no two taps, one at or
+// ahead of the read position and one behind it, reach the same element from
+// them; and no addition reaches an element before the read that precedes it
+// has been made.
 template <typename T>
 void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
-  runDiffusion(inL, inR, n);
-
-  // Work on the kept copies (they cannot alias the ring), in runs during
-  // which no tap and not the read position reaches the end of the active
-  // part.
-  const long end = activeEnd_;
   const int count = 2 * rowCount;
   TapRun<T>* const taps = tapRuns_;
-  long pos = position - ring;
   if (!tapRunsKept_) {
     // Rows below a third read stage 1, up to two thirds stage 2, the rest
     // stage 3; with fewer than three rows every row reads stage 2. Each
     // row's left tap, then its right tap, sorted by an insertion sort
     // (without the scratch memory of a library sort): farthest element
     // first, equal elements in row order.
+    const long pos = position - ring;
     for (int k = 0; k < count; ++k) {
       const int j = k / 2, side = k % 2;
       const int stage = (third == 0) ? 1 : (j < third ? 0 : (j < twoThirds ? 1 : 2));
@@ -290,8 +317,65 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
       }
     }
     tapsAhead_ = countAhead(taps, count);
+    // The nearest tap: the last of those ahead, else the last of all.
+    long reach = kTapWindow;
+    if (count > 0) {
+      const long a = taps[tapsAhead_ > 0 ? tapsAhead_ - 1 : count - 1].ahead;
+      reach = (a >= 0 ? a : a + activeEnd_) / 2;
+    }
+    tapReach_ = reach;
+    tapPos_ = pos;
+    pending_ = 0;
     tapRunsKept_ = true;
   }
+  const long gather = std::min(tapReach_, kTapWindow);
+  if (pending_ > 0 && pending_ + n > gather) flushPending();
+  runDiffusion(inL, inR, pending_, n);
+  if (pending_ + n <= gather) {
+    readOnly(inL, inR, outL, outR, n);
+    pending_ += n;
+  } else {
+    runTaps(inL, inR, outL, outR, n, true);
+  }
+}
+
+template <typename T>
+void CPattern<T>::flushPending() {
+  runTaps(nullptr, nullptr, nullptr, nullptr, pending_, false);
+  pending_ = 0;
+}
+
+template <typename T>
+void CPattern<T>::readOnly(const T* inL, const T* inR, T* outL, T* outR, long n) {
+  const long end = activeEnd_;
+  const double direct = directGain;
+  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
+  long pos = position - ring;
+  for (long i = 0; i < n;) {
+    const long run = std::min(n - i, (end - pos) / 2);
+    if (level >= QVDSP::VectorLevel::kAVX512) {
+      ReadOutAVX512(ring + pos, inL + i, inR + i, outL + i, outR + i, direct, run);
+    } else if (level >= QVDSP::VectorLevel::kAVX2) {
+      ReadOutAVX2(ring + pos, inL + i, inR + i, outL + i, outR + i, direct, run);
+    } else {
+      ReadOutSSE2(ring + pos, inL + i, inR + i, outL + i, outR + i, direct, run);
+    }
+    i += run;
+    pos += 2 * run;
+    if (pos == end) pos = 0;
+  }
+  position = ring + pos;
+}
+
+template <typename T>
+void CPattern<T>::runTaps(const T* inL, const T* inR, T* outL, T* outR, long n, bool read) {
+  // Work on the kept copies (they cannot alias the ring), in runs during
+  // which no tap and not the taps' reference position reaches the end of
+  // the active part.
+  const long end = activeEnd_;
+  const int count = 2 * rowCount;
+  TapRun<T>* const taps = tapRuns_;
+  long pos = tapPos_;
   int ahead = tapsAhead_;
   const double direct = directGain;
   const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
@@ -300,11 +384,11 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
     long run = std::min(n - i, (end - pos) / 2);
     if (count > 0) run = std::min(run, (end - pos - taps[0].ahead) / 2);
     if (level >= QVDSP::VectorLevel::kAVX512) {
-      RunTapsAVX512(ring + pos, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+      RunTapsAVX512(ring + pos, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
     } else if (level >= QVDSP::VectorLevel::kAVX2) {
-      RunTapsAVX2(ring + pos, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+      RunTapsAVX2(ring + pos, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
     } else {
-      RunTapsSSE2(ring + pos, taps, ahead, count, i, inL, inR, outL, outR, direct, run);
+      RunTapsSSE2(ring + pos, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
     }
     i += run;
     pos += 2 * run;
@@ -323,8 +407,8 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
     if (wrapped > 0 || pos == 0) ahead = countAhead(taps, count);
   }
   tapsAhead_ = ahead;
-
-  position = ring + pos;
+  tapPos_ = pos;
+  if (read) position = ring + pos;
   // leftTap and rightTap are brought up to date from the kept runs only when
   // the runs are dropped (forgetTapRuns) or a tap is asked for.
 }
@@ -332,7 +416,9 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
 template <typename T>
 void CPattern<T>::forgetTapRuns() {
   if (tapRunsKept_) {
-    T* const at = position;
+    // What the gathered samples give goes into the ring as the taps stand.
+    if (pending_ > 0) flushPending();
+    T* const at = ring + tapPos_;
     for (int k = 0; k < 2 * rowCount; ++k) {
       const PatternTapRun<T>& t = tapRuns_[k];
       (t.id % 2 == 0 ? leftTap : rightTap)[t.id / 2] = at + t.ahead;
@@ -345,7 +431,12 @@ template <typename T>
 const T* CPattern<T>::tapAt(int k, int side) const {
   if (tapRunsKept_ && k < rowCount) {
     for (int m = 0; m < 2 * rowCount; ++m) {
-      if (tapRuns_[m].id == 2 * k + side) return position + tapRuns_[m].ahead;
+      if (tapRuns_[m].id == 2 * k + side) {
+        // The kept runs stand where the gathered samples began.
+        long at = tapPos_ + tapRuns_[m].ahead + 2 * pending_;
+        if (at >= activeEnd_) at -= activeEnd_;
+        return ring + at;
+      }
     }
   }
   return side == 0 ? leftTap[k] : rightTap[k];

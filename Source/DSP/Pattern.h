@@ -32,6 +32,9 @@ class CPattern {
   static constexpr int kAllpassCount = 6;        // diffusion allpasses, two per stage
   static constexpr long kRingElements = 140000;  // stereo interleaved accumulators
   static constexpr long kRingLength = 139992;    // elements that the tap placement may use
+  // The diffusion buffers hold at least this many samples: short blocks
+  // gather there until their taps run together (see DoPattern).
+  static constexpr long kTapWindow = 256;
 
   // One reflection of a pattern row.
   struct Row {
@@ -106,8 +109,15 @@ class CPattern {
   void calcPans();
   void calcTapGains();
   void calcDiffusionDelays();
-  void runDiffusion(T* inL, T* inR, long n);
+  // Diffuses n samples into the diffusion buffers from element at on.
+  void runDiffusion(T* inL, T* inR, long at, long n);
   void processChunk(T* inL, T* inR, T* outL, T* outR, long n);
+  // The kept taps over n samples of the diffusion buffers from their start,
+  // from tapPos_ on; with read, the read-out of the same samples too.
+  void runTaps(const T* inL, const T* inR, T* outL, T* outR, long n, bool read);
+  void readOnly(const T* inL, const T* inR, T* outL, T* outR, long n);
+  // Adds what the gathered samples give at the taps.
+  void flushPending();
   // Writes the kept runs' tap positions back to leftTap and rightTap and
   // drops the runs; whatever moves a tap or changes its gains or its source
   // calls it first.
@@ -156,6 +166,14 @@ class CPattern {
   // position: only a wrap (of a tap or of the read) changes it.
   int tapsAhead_ = 0;
   bool tapRunsKept_ = false;
+  // Samples at the start of the diffusion buffers whose tap additions are
+  // still to be made (only while tapRunsKept_), the ring element the kept
+  // runs count from (the read position when the first of them was read),
+  // and the nearest tap's distance from the read position in frames: a
+  // sample's additions are read that many samples later at the soonest.
+  long pending_ = 0;
+  long tapPos_ = 0;
+  long tapReach_ = 0;
 };
 
 extern template class CPattern<float>;

@@ -115,16 +115,18 @@ bool CPattern<T>::set_BlockSize(long n) {
     return false;
   }
   // All new buffers exist before the old ones go; a failure throws and frees
-  // whatever was made so far.
+  // whatever was made so far. Short blocks gather up to kTapWindow samples
+  // in them, so they hold at least that many.
+  const std::size_t length = static_cast<std::size_t>(std::max(n, kTapWindow));
   std::unique_ptr<T[]> fresh[kAllpassCount];
   for (auto& b : fresh) {
-    b = std::make_unique<T[]>(static_cast<std::size_t>(n));
+    b = std::make_unique<T[]>(length);
   }
+  forgetTapRuns();  // while the samples gathered in the old buffers exist
   for (int i = 0; i < kAllpassCount; ++i) {
     diffusion[i] = std::move(fresh[i]);
   }
   blockSize = n;
-  forgetTapRuns();
   return true;
 }
 
@@ -140,14 +142,15 @@ bool CPattern<T>::isDiffusionPufferValid() const {
 
 template <typename T>
 void CPattern<T>::DeleteBuffers() {
+  forgetTapRuns();  // while the samples gathered in the buffers exist
   for (auto& b : diffusion) {
     b.reset();
   }
-  forgetTapRuns();
 }
 
 template <typename T>
 void CPattern<T>::suspend() {
+  forgetTapRuns();  // what is gathered goes into the ring, which is silenced
   std::fill(std::begin(ring), std::end(ring), T(0));
   for (int i = 0; i < kAllpassCount; ++i) {
     clearAllpass(i);

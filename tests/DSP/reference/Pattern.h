@@ -20,6 +20,7 @@ class CPattern {
   static constexpr int kAllpassCount = 6;        // diffusion allpasses, two per stage
   static constexpr long kRingElements = 140000;  // stereo interleaved accumulators
   static constexpr long kRingLength = 139992;    // elements that the tap placement may use
+  static constexpr long kTapWindow = 256;        // the least length of the diffusion buffers
 
   // One reflection of a pattern row.
   struct Row {
