@@ -40,14 +40,14 @@ void CPattern<T>::DoPattern(T* inL, T* inR, T* outL, T* outR, long n) {
 }
 
 template <typename T>
-void CPattern<T>::runDiffusion(T* inL, T* inR, long at, long n) {
+void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
   // The allpasses of the stages that run go as one list; the list runs
   // before any copy, which may read what it writes.
   typename CAllpass<T>::Job jobs[kAllpassCount];
   if (density > kStageOn[2]) {
     // Every stage on (the thresholds rise): one list of all six.
-    T* const d[kAllpassCount] = {diffusion[0].get() + at, diffusion[1].get() + at, diffusion[2].get() + at,
-                                 diffusion[3].get() + at, diffusion[4].get() + at, diffusion[5].get() + at};
+    T* const d[kAllpassCount] = {diffusion[0].get(), diffusion[1].get(), diffusion[2].get(),
+                                 diffusion[3].get(), diffusion[4].get(), diffusion[5].get()};
     jobs[0] = {allpass[0].get(), inL, d[0]};
     jobs[1] = {allpass[1].get(), inR, d[1]};
     jobs[2] = {allpass[2].get(), d[0], d[2]};
@@ -62,7 +62,7 @@ void CPattern<T>::runDiffusion(T* inL, T* inR, long at, long n) {
   for (int stage = 0; stage < 3; ++stage) {
     for (int side = 0; side < 2; ++side) {
       const int i = 2 * stage + side;
-      T* target = diffusion[i].get() + at;
+      T* target = diffusion[i].get();
       if (density > kStageOn[stage]) {
         jobs[count++] = {allpass[i].get(), source[side], target};
       } else {
@@ -278,8 +278,8 @@ int countAhead(const TapRun<T>* taps, int count) {
 
 // The taps need not run block by block. A sample's additions are read
 // tapReach_ samples later at the soonest, so the samples of short blocks
-// gather in the diffusion buffers (the read-out goes on) and their taps run
-// together once they would span more than that. Every ring element still
+// gather (the read-out goes on) and their diffusion and taps run together
+// once they would span more than that. Every ring element still
 // receives its additions in the order of the samples that make them:
 // gathered samples span no more than tapReach_, so no two taps, one at or
 // ahead of the read position and one behind it, reach the same element from
@@ -330,17 +330,20 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   }
   const long gather = std::min(tapReach_, kTapWindow);
   if (pending_ > 0 && pending_ + n > gather) flushPending();
-  runDiffusion(inL, inR, pending_, n);
   if (pending_ + n <= gather) {
+    copySamples(inL, gathered_[0] + pending_, n, sizeof(T));
+    copySamples(inR, gathered_[1] + pending_, n, sizeof(T));
     readOnly(inL, inR, outL, outR, n);
     pending_ += n;
   } else {
+    runDiffusion(inL, inR, n);
     runTaps(inL, inR, outL, outR, n, true);
   }
 }
 
 template <typename T>
 void CPattern<T>::flushPending() {
+  runDiffusion(gathered_[0], gathered_[1], pending_);
   runTaps(nullptr, nullptr, nullptr, nullptr, pending_, false);
   pending_ = 0;
 }

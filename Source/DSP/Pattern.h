@@ -32,8 +32,8 @@ class CPattern {
   static constexpr int kAllpassCount = 6;        // diffusion allpasses, two per stage
   static constexpr long kRingElements = 140000;  // stereo interleaved accumulators
   static constexpr long kRingLength = 139992;    // elements that the tap placement may use
-  // The diffusion buffers hold at least this many samples: short blocks
-  // gather there until their taps run together (see DoPattern).
+  // Short blocks gather up to this many samples before their diffusion and
+  // taps run (see processChunk); the diffusion buffers hold at least as many.
   static constexpr long kTapWindow = 256;
 
   // One reflection of a pattern row.
@@ -99,6 +99,8 @@ class CPattern {
   const Row& get_LeftRow(int k) const { return leftRows[k]; }
   const Row& get_RightRow(int k) const { return rightRows[k]; }
   TapInfo get_Tap(int k) const;
+  // As the diffusion last ran: the samples of short blocks gathered since
+  // run through it with their taps, or at the next change.
   const CAllpass<T>& get_Allpass(int i) const { return *allpass[i]; }  // i = 0..5
 
  private:
@@ -109,14 +111,13 @@ class CPattern {
   void calcPans();
   void calcTapGains();
   void calcDiffusionDelays();
-  // Diffuses n samples into the diffusion buffers from element at on.
-  void runDiffusion(T* inL, T* inR, long at, long n);
+  void runDiffusion(T* inL, T* inR, long n);
   void processChunk(T* inL, T* inR, T* outL, T* outR, long n);
   // The kept taps over n samples of the diffusion buffers from their start,
   // from tapPos_ on; with read, the read-out of the same samples too.
   void runTaps(const T* inL, const T* inR, T* outL, T* outR, long n, bool read);
   void readOnly(const T* inL, const T* inR, T* outL, T* outR, long n);
-  // Adds what the gathered samples give at the taps.
+  // Diffuses the gathered samples and adds what they give at the taps.
   void flushPending();
   // Writes the kept runs' tap positions back to leftTap and rightTap and
   // drops the runs; whatever moves a tap or changes its gains or its source
@@ -166,14 +167,17 @@ class CPattern {
   // position: only a wrap (of a tap or of the read) changes it.
   int tapsAhead_ = 0;
   bool tapRunsKept_ = false;
-  // Samples at the start of the diffusion buffers whose tap additions are
-  // still to be made (only while tapRunsKept_), the ring element the kept
+  // Samples gathered whose diffusion and tap additions are still to be made
+  // (only while tapRunsKept_), the ring element the kept
   // runs count from (the read position when the first of them was read),
   // and the nearest tap's distance from the read position in frames: a
   // sample's additions are read that many samples later at the soonest.
   long pending_ = 0;
   long tapPos_ = 0;
   long tapReach_ = 0;
+  // The input of the gathered samples, left and right: their diffusion runs
+  // with their taps.
+  T gathered_[2][kTapWindow];
 };
 
 extern template class CPattern<float>;

@@ -44,6 +44,7 @@ CPattern<T>::CPattern() : ring{} {
 
 template <typename T>
 CPattern<T>::~CPattern() {
+  tapRunsKept_ = false;  // what is gathered will not sound
   for (auto& a : allpass) {
     a.reset();
   }
@@ -89,6 +90,7 @@ void CPattern<T>::set_RoomSize(double size) {
 
 template <typename T>
 void CPattern<T>::set_Density(double value) {
+  forgetTapRuns();  // the samples gathered so far diffuse as the stages stand
   density = std::clamp(value, 0.0, 1.0);
   for (int stage = 0; stage < 3; ++stage) {
     if (density <= kStageOn[stage]) {
@@ -115,8 +117,8 @@ bool CPattern<T>::set_BlockSize(long n) {
     return false;
   }
   // All new buffers exist before the old ones go; a failure throws and frees
-  // whatever was made so far. Short blocks gather up to kTapWindow samples
-  // in them, so they hold at least that many.
+  // whatever was made so far. The samples that short blocks gather (up to
+  // kTapWindow) diffuse into them together, so they hold at least that many.
   const std::size_t length = static_cast<std::size_t>(std::max(n, kTapWindow));
   std::unique_ptr<T[]> fresh[kAllpassCount];
   for (auto& b : fresh) {
