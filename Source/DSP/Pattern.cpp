@@ -160,9 +160,10 @@ QV_ALWAYS_INLINE void AddTap(T* ring, const T* e, const TapRun<T>& t, long n) {
 }
 
 // The read-out: out = direct x in + ring (formed in double), the ring frames
-// read set to zero.
-template <typename T, int W>
-QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
+// read set to zero; with kKeep, the input is also kept in keepL and keepR.
+template <typename T, int W, bool kKeep = false>
+QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n,
+                              T* keepL = nullptr, T* keepR = nullptr) {
   using V = typename QVDSP::Vec<T, W>::type;
   using VD = typename QVDSP::Vec<double, W>::type;
   long s = 0;
@@ -172,6 +173,10 @@ QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* o
     V left, right;
     QVDSP::Deinterleave<W>(a, b, left, right);
     const V xl = QVDSP::LoadU<V>(inL + s), xr = QVDSP::LoadU<V>(inR + s);
+    if constexpr (kKeep) {
+      QVDSP::StoreU(keepL + s, xl);
+      QVDSP::StoreU(keepR + s, xr);
+    }
     if constexpr (sizeof(T) == sizeof(double)) {
       QVDSP::StoreU(outL + s, direct * xl + left);
       QVDSP::StoreU(outR + s, direct * xr + right);
@@ -185,6 +190,10 @@ QV_ALWAYS_INLINE void ReadOut(T* ring, const T* inL, const T* inR, T* outL, T* o
     QVDSP::StoreU(r + W, V{});
   }
   for (; s < n; ++s) {
+    if constexpr (kKeep) {
+      keepL[s] = inL[s];
+      keepR[s] = inR[s];
+    }
     outL[s] = static_cast<T>(direct * static_cast<double>(inL[s]) + static_cast<double>(ring[2 * s]));
     outR[s] = static_cast<T>(direct * static_cast<double>(inR[s]) + static_cast<double>(ring[2 * s + 1]));
     ring[2 * s] = T(0);
@@ -234,7 +243,7 @@ QV_ALWAYS_INLINE void RunTaps(T* at, const TapRun<T>* taps, int ahead, int count
 }
 
 template <typename T>
-void RunTapsSSE2(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL, const T* inR, T* outL,
+__attribute__((noinline)) void RunTapsSSE2(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL, const T* inR, T* outL,
                  T* outR, double direct, long run, bool read) {
   RunTaps<T, 16 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
 }
@@ -251,19 +260,39 @@ QV_TARGET_AVX512 void RunTapsAVX512(T* at, const TapRun<T>* taps, int ahead, int
   RunTaps<T, 64 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
 }
 
+// The read-out alone, of n samples from ring element pos on (which it moves
+// on), the input kept in keepL and keepR.
+template <typename T, int W>
+QV_ALWAYS_INLINE void ReadRuns(T* ring, long& pos, long end, const T* inL, const T* inR, T* outL, T* outR,
+                               T* keepL, T* keepR, double direct, long n) {
+  long at = pos;
+  for (long i = 0; i < n;) {
+    const long run = std::min(n - i, (end - at) / 2);
+    ReadOut<T, W, true>(ring + at, inL + i, inR + i, outL + i, outR + i, direct, run, keepL + i, keepR + i);
+    i += run;
+    at += 2 * run;
+    if (at == end) at = 0;
+  }
+  pos = at;
+}
+
+// Out of line like the wider forms, so that the dispatch around it stays light.
 template <typename T>
-void ReadOutSSE2(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
-  ReadOut<T, 16 / sizeof(T)>(ring, inL, inR, outL, outR, direct, n);
+__attribute__((noinline)) void ReadRunsSSE2(T* ring, long& pos, long end, const T* inL, const T* inR, T* outL, T* outR, T* keepL, T* keepR,
+                  double direct, long n) {
+  ReadRuns<T, 16 / sizeof(T)>(ring, pos, end, inL, inR, outL, outR, keepL, keepR, direct, n);
 }
 
 template <typename T>
-QV_TARGET_AVX2 void ReadOutAVX2(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
-  ReadOut<T, 32 / sizeof(T)>(ring, inL, inR, outL, outR, direct, n);
+QV_TARGET_AVX2 void ReadRunsAVX2(T* ring, long& pos, long end, const T* inL, const T* inR, T* outL, T* outR,
+                                 T* keepL, T* keepR, double direct, long n) {
+  ReadRuns<T, 32 / sizeof(T)>(ring, pos, end, inL, inR, outL, outR, keepL, keepR, direct, n);
 }
 
 template <typename T>
-QV_TARGET_AVX512 void ReadOutAVX512(T* ring, const T* inL, const T* inR, T* outL, T* outR, double direct, long n) {
-  ReadOut<T, 64 / sizeof(T)>(ring, inL, inR, outL, outR, direct, n);
+QV_TARGET_AVX512 void ReadRunsAVX512(T* ring, long& pos, long end, const T* inL, const T* inR, T* outL, T* outR,
+                                     T* keepL, T* keepR, double direct, long n) {
+  ReadRuns<T, 64 / sizeof(T)>(ring, pos, end, inL, inR, outL, outR, keepL, keepR, direct, n);
 }
 
 // The taps at or ahead of the read position: the front of the order.
@@ -331,8 +360,6 @@ void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
   const long gather = std::min(tapReach_, kTapWindow);
   if (pending_ > 0 && pending_ + n > gather) flushPending();
   if (pending_ + n <= gather) {
-    copySamples(inL, gathered_[0] + pending_, n, sizeof(T));
-    copySamples(inR, gathered_[1] + pending_, n, sizeof(T));
     readOnly(inL, inR, outL, outR, n);
     pending_ += n;
   } else {
@@ -350,22 +377,16 @@ void CPattern<T>::flushPending() {
 
 template <typename T>
 void CPattern<T>::readOnly(const T* inL, const T* inR, T* outL, T* outR, long n) {
-  const long end = activeEnd_;
-  const double direct = directGain;
-  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
   long pos = position - ring;
-  for (long i = 0; i < n;) {
-    const long run = std::min(n - i, (end - pos) / 2);
-    if (level >= QVDSP::VectorLevel::kAVX512) {
-      ReadOutAVX512(ring + pos, inL + i, inR + i, outL + i, outR + i, direct, run);
-    } else if (level >= QVDSP::VectorLevel::kAVX2) {
-      ReadOutAVX2(ring + pos, inL + i, inR + i, outL + i, outR + i, direct, run);
-    } else {
-      ReadOutSSE2(ring + pos, inL + i, inR + i, outL + i, outR + i, direct, run);
-    }
-    i += run;
-    pos += 2 * run;
-    if (pos == end) pos = 0;
+  T* const keepL = gathered_[0] + pending_;
+  T* const keepR = gathered_[1] + pending_;
+  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
+  if (level >= QVDSP::VectorLevel::kAVX512) {
+    ReadRunsAVX512(ring, pos, activeEnd_, inL, inR, outL, outR, keepL, keepR, directGain, n);
+  } else if (level >= QVDSP::VectorLevel::kAVX2) {
+    ReadRunsAVX2(ring, pos, activeEnd_, inL, inR, outL, outR, keepL, keepR, directGain, n);
+  } else {
+    ReadRunsSSE2(ring, pos, activeEnd_, inL, inR, outL, outR, keepL, keepR, directGain, n);
   }
   position = ring + pos;
 }

@@ -116,6 +116,7 @@ class CPattern {
   // The kept taps over n samples of the diffusion buffers from their start,
   // from tapPos_ on; with read, the read-out of the same samples too.
   void runTaps(const T* inL, const T* inR, T* outL, T* outR, long n, bool read);
+  // The read-out alone, the input gathered.
   void readOnly(const T* inL, const T* inR, T* outL, T* outR, long n);
   // Diffuses the gathered samples and adds what they give at the taps.
   void flushPending();
