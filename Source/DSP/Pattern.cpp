@@ -18,28 +18,6 @@ void copySamples(const void* from, void* to, long n, std::size_t sampleSize) {
 }  // namespace
 
 template <typename T>
-void CPattern<T>::DoPattern(T* inL, T* inR, T* outL, T* outR, long n) {
-  if (n <= 0) {
-    return;
-  }
-  // Kept tap runs were made with the buffers as they stand (new or deleted
-  // buffers drop them), so only without them is the full check needed.
-  if (!tapRunsKept_ && !isDiffusionPufferValid()) {
-    copySamples(inL, outL, n, sizeof(T));
-    copySamples(inR, outR, n, sizeof(T));
-    return;
-  }
-  // A block longer than the diffusion buffers runs in buffer-sized pieces;
-  // every step is sample by sample, so the result is the same.
-  const long room = std::max(blockSize, kTapWindow);
-  for (long done = 0; done < n;) {
-    const long m = std::min(n - done, room);
-    processChunk(inL + done, inR + done, outL + done, outR + done, m);
-    done += m;
-  }
-}
-
-template <typename T>
 void CPattern<T>::runDiffusion(T* inL, T* inR, long n) {
   // The allpasses of the stages that run go as one list; the list runs
   // before any copy, which may read what it writes.
@@ -305,67 +283,47 @@ int countAhead(const TapRun<T>* taps, int count) {
 
 }  // namespace
 
-// The taps need not run block by block. A sample's additions are read
-// tapReach_ samples later at the soonest, so the samples of short blocks
-// gather (the read-out goes on) and their diffusion and taps run together
-// once they would span more than that. Every ring element still
-// receives its additions in the order of the samples that make them:
-// gathered samples span no more than tapReach_, so no two taps, one at or
-// ahead of the read position and one behind it, reach the same element from
-// them; and no addition reaches an element before the read that precedes it
-// has been made.
 template <typename T>
-void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
+void CPattern<T>::keepTapRuns() {
   const int count = 2 * rowCount;
   TapRun<T>* const taps = tapRuns_;
-  if (!tapRunsKept_) {
-    // Rows below a third read stage 1, up to two thirds stage 2, the rest
-    // stage 3; with fewer than three rows every row reads stage 2. Each
-    // row's left tap, then its right tap, sorted by an insertion sort
-    // (without the scratch memory of a library sort): farthest element
-    // first, equal elements in row order.
-    const long pos = position - ring;
-    for (int k = 0; k < count; ++k) {
-      const int j = k / 2, side = k % 2;
-      const int stage = (third == 0) ? 1 : (j < third ? 0 : (j < twoThirds ? 1 : 2));
-      const TapRun<T> t = side == 0
-                              ? TapRun<T>{{}, leftTap[j] - ring - pos, diffusion[2 * stage].get(), gainLL[j], gainLR[j], k}
-                              : TapRun<T>{{}, rightTap[j] - ring - pos, diffusion[2 * stage + 1].get(), gainRL[j],
-                                          gainRR[j], k};
-      int at = k;
-      while (at > 0 && t.ahead > taps[at - 1].ahead) {
-        taps[at] = taps[at - 1];
-        --at;
-      }
-      taps[at] = t;
+  // Rows below a third read stage 1, up to two thirds stage 2, the rest
+  // stage 3; with fewer than three rows every row reads stage 2. Each
+  // row's left tap, then its right tap, sorted by an insertion sort
+  // (without the scratch memory of a library sort): farthest element
+  // first, equal elements in row order.
+  const long pos = position - ring;
+  for (int k = 0; k < count; ++k) {
+    const int j = k / 2, side = k % 2;
+    const int stage = (third == 0) ? 1 : (j < third ? 0 : (j < twoThirds ? 1 : 2));
+    const TapRun<T> t = side == 0
+                            ? TapRun<T>{{}, leftTap[j] - ring - pos, diffusion[2 * stage].get(), gainLL[j], gainLR[j], k}
+                            : TapRun<T>{{}, rightTap[j] - ring - pos, diffusion[2 * stage + 1].get(), gainRL[j],
+                                        gainRR[j], k};
+    int at = k;
+    while (at > 0 && t.ahead > taps[at - 1].ahead) {
+      taps[at] = taps[at - 1];
+      --at;
     }
-    for (int k = 0; k < count; ++k) {
-      for (int e = 0; e < TapRun<T>::kGainElements; e += 2) {
-        taps[k].gains[e] = taps[k].toLeft;
-        taps[k].gains[e + 1] = taps[k].toRight;
-      }
-    }
-    tapsAhead_ = countAhead(taps, count);
-    // The nearest tap: the last of those ahead, else the last of all.
-    long reach = kTapWindow;
-    if (count > 0) {
-      const long a = taps[tapsAhead_ > 0 ? tapsAhead_ - 1 : count - 1].ahead;
-      reach = (a >= 0 ? a : a + activeEnd_) / 2;
-    }
-    tapReach_ = reach;
-    tapPos_ = pos;
-    pending_ = 0;
-    tapRunsKept_ = true;
+    taps[at] = t;
   }
-  const long gather = std::min(tapReach_, kTapWindow);
-  if (pending_ > 0 && pending_ + n > gather) flushPending();
-  if (pending_ + n <= gather) {
-    readOnly(inL, inR, outL, outR, n);
-    pending_ += n;
-  } else {
-    runDiffusion(inL, inR, n);
-    runTaps(inL, inR, outL, outR, n, true);
+  for (int k = 0; k < count; ++k) {
+    for (int e = 0; e < TapRun<T>::kGainElements; e += 2) {
+      taps[k].gains[e] = taps[k].toLeft;
+      taps[k].gains[e + 1] = taps[k].toRight;
+    }
   }
+  tapsAhead_ = countAhead(taps, count);
+  // The nearest tap: the last of those ahead, else the last of all.
+  long reach = kTapWindow;
+  if (count > 0) {
+    const long a = taps[tapsAhead_ > 0 ? tapsAhead_ - 1 : count - 1].ahead;
+    reach = (a >= 0 ? a : a + activeEnd_) / 2;
+  }
+  tapReach_ = reach;
+  tapPos_ = pos;
+  pending_ = 0;
+  tapRunsKept_ = true;
 }
 
 template <typename T>
@@ -376,7 +334,7 @@ void CPattern<T>::flushPending() {
 }
 
 template <typename T>
-void CPattern<T>::readOnly(const T* inL, const T* inR, T* outL, T* outR, long n) {
+QV_ALWAYS_INLINE void CPattern<T>::readOnly(const T* inL, const T* inR, T* outL, T* outR, long n) {
   long pos = position - ring;
   T* const keepL = gathered_[0] + pending_;
   T* const keepR = gathered_[1] + pending_;
@@ -435,6 +393,51 @@ void CPattern<T>::runTaps(const T* inL, const T* inR, T* outL, T* outR, long n, 
   if (read) position = ring + pos;
   // leftTap and rightTap are brought up to date from the kept runs only when
   // the runs are dropped (forgetTapRuns) or a tap is asked for.
+}
+
+// The taps need not run block by block. A sample's additions are read
+// tapReach_ samples later at the soonest, so the samples of short blocks
+// gather (the read-out goes on) and their diffusion and taps run together
+// once they would span more than that. Every ring element still
+// receives its additions in the order of the samples that make them:
+// gathered samples span no more than tapReach_, so no two taps, one at or
+// ahead of the read position and one behind it, reach the same element from
+// them; and no addition reaches an element before the read that precedes it
+// has been made.
+template <typename T>
+QV_ALWAYS_INLINE void CPattern<T>::processChunk(T* inL, T* inR, T* outL, T* outR, long n) {
+  if (!tapRunsKept_) keepTapRuns();
+  const long gather = std::min(tapReach_, kTapWindow);
+  if (pending_ > 0 && pending_ + n > gather) flushPending();
+  if (pending_ + n <= gather) {
+    readOnly(inL, inR, outL, outR, n);
+    pending_ += n;
+  } else {
+    runDiffusion(inL, inR, n);
+    runTaps(inL, inR, outL, outR, n, true);
+  }
+}
+
+template <typename T>
+void CPattern<T>::DoPattern(T* inL, T* inR, T* outL, T* outR, long n) {
+  if (n <= 0) {
+    return;
+  }
+  // Kept tap runs were made with the buffers as they stand (new or deleted
+  // buffers drop them), so only without them is the full check needed.
+  if (!tapRunsKept_ && !isDiffusionPufferValid()) {
+    copySamples(inL, outL, n, sizeof(T));
+    copySamples(inR, outR, n, sizeof(T));
+    return;
+  }
+  // A block longer than the diffusion buffers runs in buffer-sized pieces;
+  // every step is sample by sample, so the result is the same.
+  const long room = std::max(blockSize, kTapWindow);
+  for (long done = 0; done < n;) {
+    const long m = std::min(n - done, room);
+    processChunk(inL + done, inR + done, outL + done, outR + done, m);
+    done += m;
+  }
 }
 
 template <typename T>

@@ -113,6 +113,8 @@ class CPattern {
   void calcDiffusionDelays();
   void runDiffusion(T* inL, T* inR, long n);
   void processChunk(T* inL, T* inR, T* outL, T* outR, long n);
+  // Makes the kept runs from the taps as they stand.
+  void keepTapRuns();
   // The kept taps over n samples of the diffusion buffers from their start,
   // from tapPos_ on; with read, the read-out of the same samples too.
   void runTaps(const T* inL, const T* inR, T* outL, T* outR, long n, bool read);
