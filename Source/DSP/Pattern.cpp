@@ -221,8 +221,8 @@ QV_ALWAYS_INLINE void RunTaps(T* at, const TapRun<T>* taps, int ahead, int count
 }
 
 template <typename T>
-__attribute__((noinline)) void RunTapsSSE2(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL, const T* inR, T* outL,
-                 T* outR, double direct, long run, bool read) {
+__attribute__((noinline)) void RunTapsSSE2(T* at, const TapRun<T>* taps, int ahead, int count, long i, const T* inL,
+                                           const T* inR, T* outL, T* outR, double direct, long run, bool read) {
   RunTaps<T, 16 / sizeof(T)>(at, taps, ahead, count, i, inL, inR, outL, outR, direct, run, read);
 }
 
@@ -256,8 +256,8 @@ QV_ALWAYS_INLINE void ReadRuns(T* ring, long& pos, long end, const T* inL, const
 
 // Out of line like the wider forms, so that the dispatch around it stays light.
 template <typename T>
-__attribute__((noinline)) void ReadRunsSSE2(T* ring, long& pos, long end, const T* inL, const T* inR, T* outL, T* outR, T* keepL, T* keepR,
-                  double direct, long n) {
+__attribute__((noinline)) void ReadRunsSSE2(T* ring, long& pos, long end, const T* inL, const T* inR, T* outL,
+                                            T* outR, T* keepL, T* keepR, double direct, long n) {
   ReadRuns<T, 16 / sizeof(T)>(ring, pos, end, inL, inR, outL, outR, keepL, keepR, direct, n);
 }
 
@@ -296,10 +296,9 @@ void CPattern<T>::keepTapRuns() {
   for (int k = 0; k < count; ++k) {
     const int j = k / 2, side = k % 2;
     const int stage = (third == 0) ? 1 : (j < third ? 0 : (j < twoThirds ? 1 : 2));
-    const TapRun<T> t = side == 0
-                            ? TapRun<T>{{}, leftTap[j] - ring - pos, diffusion[2 * stage].get(), gainLL[j], gainLR[j], k}
-                            : TapRun<T>{{}, rightTap[j] - ring - pos, diffusion[2 * stage + 1].get(), gainRL[j],
-                                        gainRR[j], k};
+    const TapRun<T> t =
+        side == 0 ? TapRun<T>{{}, leftTap[j] - ring - pos, diffusion[2 * stage].get(), gainLL[j], gainLR[j], k}
+                  : TapRun<T>{{}, rightTap[j] - ring - pos, diffusion[2 * stage + 1].get(), gainRL[j], gainRR[j], k};
     int at = k;
     while (at > 0 && t.ahead > taps[at - 1].ahead) {
       taps[at] = taps[at - 1];

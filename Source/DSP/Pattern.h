@@ -171,10 +171,10 @@ class CPattern {
   int tapsAhead_ = 0;
   bool tapRunsKept_ = false;
   // Samples gathered whose diffusion and tap additions are still to be made
-  // (only while tapRunsKept_), the ring element the kept
-  // runs count from (the read position when the first of them was read),
-  // and the nearest tap's distance from the read position in frames: a
-  // sample's additions are read that many samples later at the soonest.
+  // (only while tapRunsKept_), the ring element the kept runs count from
+  // (the read position when the first of them was read), and the nearest
+  // tap's distance from the read position in frames: a sample's additions
+  // are read that many samples later at the soonest.
   long pending_ = 0;
   long tapPos_ = 0;
   long tapReach_ = 0;

@@ -124,7 +124,7 @@ bool CPattern<T>::set_BlockSize(long n) {
   for (auto& b : fresh) {
     b = std::make_unique<T[]>(length);
   }
-  forgetTapRuns();  // while the samples gathered in the old buffers exist
+  forgetTapRuns();  // what is gathered diffuses into the old buffers, which the runs read
   for (int i = 0; i < kAllpassCount; ++i) {
     diffusion[i] = std::move(fresh[i]);
   }
@@ -144,7 +144,7 @@ bool CPattern<T>::isDiffusionPufferValid() const {
 
 template <typename T>
 void CPattern<T>::DeleteBuffers() {
-  forgetTapRuns();  // while the samples gathered in the buffers exist
+  forgetTapRuns();  // what is gathered diffuses into the buffers, which the runs read
   for (auto& b : diffusion) {
     b.reset();
   }
