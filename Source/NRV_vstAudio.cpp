@@ -14,6 +14,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "NRV_vst.h"
 #include "ParameterTable.h"
 
@@ -21,34 +23,46 @@ using namespace Quenvale::NRV_Reverb;
 
 namespace {
 
-// The largest magnitude of the block and `peak`; a NaN sample is passed over
-// (it is never larger). Eight running maxima side by side, each taking a
-// sample only when it is larger, then the largest of them: the same result as
-// one running maximum, since the largest of a set does not depend on order.
-float BlockPeak(float const* channel, VstInt32 frames, float peak) {
-  typedef float V4 __attribute__((vector_size(16)));
-  typedef int I4 __attribute__((vector_size(16)));
+// The largest magnitude over the block of channel a and, when b is not
+// null, of channel b; a NaN sample is passed over (it is never larger). Both
+// channels in one loop, each with two running maxima of four lanes: the
+// largest of a set does not depend on the order it is taken in, and MAXPS
+// keeps its second operand (the running maximum) when the sample is a NaN.
+float BlockPeak(float const* a, float const* b, VstInt32 frames) {
   VstInt32 i = 0;
+  float peak = 0.f;
   if (frames >= 8) {
-    const I4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-    V4 m0 = {peak, peak, peak, peak}, m1 = m0;
-    for (; i + 8 <= frames; i += 8) {
-      V4 a, b;
-      std::memcpy(&a, channel + i, sizeof a);
-      std::memcpy(&b, channel + i + 4, sizeof b);
-      a = reinterpret_cast<V4>(reinterpret_cast<I4>(a) & magnitude);
-      b = reinterpret_cast<V4>(reinterpret_cast<I4>(b) & magnitude);
-      m0 = a > m0 ? a : m0;
-      m1 = b > m1 ? b : m1;
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 m0 = _mm_setzero_ps(), m1 = m0;
+    if (b) {
+      __m128 m2 = m0, m3 = m0;
+      for (; i + 8 <= frames; i += 8) {
+        m0 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i), magnitude), m0);
+        m1 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i + 4), magnitude), m1);
+        m2 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(b + i), magnitude), m2);
+        m3 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(b + i + 4), magnitude), m3);
+      }
+      m0 = _mm_max_ps(m0, m2);
+      m1 = _mm_max_ps(m1, m3);
+    } else {
+      for (; i + 8 <= frames; i += 8) {
+        m0 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i), magnitude), m0);
+        m1 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i + 4), magnitude), m1);
+      }
     }
-    for (int k = 0; k < 4; ++k) {
-      if (m0[k] > peak) peak = m0[k];
-      if (m1[k] > peak) peak = m1[k];
-    }
+    // No lane holds a NaN: the lanes fold in any order.
+    m0 = _mm_max_ps(m0, m1);
+    m0 = _mm_max_ps(m0, _mm_movehl_ps(m0, m0));
+    m0 = _mm_max_ss(m0, _mm_shuffle_ps(m0, m0, 1));
+    peak = _mm_cvtss_f32(m0);
   }
   for (; i < frames; ++i) {
-    float const a = std::fabs(channel[i]);
-    if (a > peak) peak = a;
+    float const x = std::fabs(a[i]);
+    if (x > peak) peak = x;
+    if (b) {
+      float const y = std::fabs(b[i]);
+      if (y > peak) peak = y;
+    }
   }
   return peak;
 }
@@ -202,7 +216,9 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
     m_AudioApplying.store(false, std::memory_order_seq_cst);
   }
   long const engineBlock = engine ? engine->get_BlockSize() : 0;
-  if (engine && engineBlock > 0 && left) {
+  if (engine && engineBlock > 0 && left && frames <= engineBlock) {
+    (engine->*m_BlockFunction)(in, outputs, frames, replacing);
+  } else if (engine && engineBlock > 0 && left) {
     // A host block longer than the engine's block size goes in pieces.
     for (VstInt32 done = 0; done < frames;) {
       VstInt32 const piece = VstInt32(std::min<long>(engineBlock, frames - done));
@@ -235,14 +251,12 @@ void NRV_vst::PassThrough(float* const in[2], float* const out[2], VstInt32 fram
 
 void NRV_vst::DoVUInput(float** in, int frames) {
   if (!in || !in[0] || frames <= 0) return;
-  float peak = BlockPeak(in[0], frames, 0.f);
-  if (in[1] && in[1] != in[0]) peak = BlockPeak(in[1], frames, peak);
-  RaisePeak(m_InputPeak, peak);
+  RaisePeak(m_InputPeak, BlockPeak(in[0], in[1] != in[0] ? in[1] : nullptr, frames));
 }
 
 void NRV_vst::DoVUOutput(float** out, int frames) {
   if (!out || !out[0] || !out[1] || frames <= 0) return;
-  RaisePeak(m_OutputPeak, BlockPeak(out[1], frames, BlockPeak(out[0], frames, 0.f)));
+  RaisePeak(m_OutputPeak, BlockPeak(out[0], out[1], frames));
 }
 
 bool NRV_vst::getVU(float* in, float* out) {

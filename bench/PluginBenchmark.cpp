@@ -1,8 +1,9 @@
 // The whole plug-in through its exported entry, as a host drives it: the
 // realtime factor (seconds of audio per second of CPU) at each quality and
-// at host blocks of 32, 64, 128, 512 and 4096 frames, and beside it, in the same run and on the same input, Dragonfly Room Reverb
-// (Debian's dragonfly-reverb-vst, when installed; QV_BENCH_PEER names another
-// VST 2 plug-in file) and Debian's `sox reverb` as reference figures. With
+// at host blocks of 32, 64, 128, 512, 1024 and 4096 frames, and beside it, in
+// the same run and on the same input, Dragonfly Room Reverb (Debian's
+// dragonfly-reverb-vst, when installed; QV_BENCH_PEER names another VST 2
+// plug-in file) and Debian's `sox reverb` as reference figures. With
 // QV_BENCH_BASELINE naming another build of this plug-in, that build is
 // measured too, so that two builds compare in one run. A summary at the end
 // gives each factor and our CPU cost as a share of the peer's, twice: summed
@@ -34,7 +35,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kSeconds = 10;
 // The host block sizes measured; the summary relates each to kReferenceBlock.
-constexpr int kBlocks[] = {32, 64, 128, 512, 4096};
+constexpr int kBlocks[] = {32, 64, 128, 512, 1024, 4096};
 constexpr int kReferenceBlock = 512;
 constexpr int kQualityParameter = 21;
 

@@ -35,6 +35,17 @@ QV_ALWAYS_INLINE void AllpassBlock(const T* in, T* out, T* buffer, int delay, T 
   T* pos = position;
   long left = remaining;
   long i = 0;
+  if (0 < left && n <= left) {
+    // No wrap inside the block: one run, without the bookkeeping below.
+    AllpassRun<T, W>(in, out, pos, g, n);
+    pos += n;
+    left -= n;
+    if (left == 0) {
+      pos = buffer;
+      left = delay;
+    }
+    i = n;
+  }
   while (i < n) {
     if (left <= 0) {
       pos = buffer;
@@ -56,7 +67,10 @@ QV_ALWAYS_INLINE void AllpassBlock(const T* in, T* out, T* buffer, int delay, T 
   remaining = left;
 }
 
-// Two runs of two allpasses over two buffers at once, each as AllpassRun.
+// Two runs of two allpasses over two buffers at once, each as AllpassRun. The
+// chain's short allpasses wrap often, so what is left after the full vectors
+// goes through one vector of half the width when that still is a whole
+// unit's vector, the rest sample by sample.
 template <typename T, int W>
 QV_ALWAYS_INLINE void AllpassRunPair(T* x0, T* pos0, T g0, T* x1, T* pos1, T g1, long run) {
   using V = typename QVDSP::Vec<T, W>::type;
@@ -70,6 +84,20 @@ QV_ALWAYS_INLINE void AllpassRunPair(T* x0, T* pos0, T g0, T* x1, T* pos1, T g1,
     QVDSP::StoreU(pos1 + j, g1 * yb + b);
     QVDSP::StoreU(x0 + j, ya);
     QVDSP::StoreU(x1 + j, yb);
+  }
+  if constexpr (W / 2 * sizeof(T) >= 16) {
+    using H = typename QVDSP::Vec<T, W / 2>::type;
+    if (j + W / 2 <= run) {
+      const H a = QVDSP::LoadU<H>(x0 + j);
+      const H b = QVDSP::LoadU<H>(x1 + j);
+      const H ya = QVDSP::LoadU<H>(pos0 + j) - g0 * a;
+      const H yb = QVDSP::LoadU<H>(pos1 + j) - g1 * b;
+      QVDSP::StoreU(pos0 + j, g0 * ya + a);
+      QVDSP::StoreU(pos1 + j, g1 * yb + b);
+      QVDSP::StoreU(x0 + j, ya);
+      QVDSP::StoreU(x1 + j, yb);
+      j += W / 2;
+    }
   }
   for (; j < run; ++j) {
     const T a = x0[j], b = x1[j];
@@ -97,6 +125,24 @@ QV_ALWAYS_INLINE void AllpassBlockPair(CAllpass<T>& a, T* io0, CAllpass<T>& b, T
   if (l1 <= 0) {
     p1 = b.buffer;
     l1 = b.delay;
+  }
+  if (n <= l0 && n <= l1) {
+    // Neither cursor wraps inside the block (at small blocks the most
+    // common case): one run, without the bookkeeping of the runs below.
+    AllpassRunPair<T, W>(io0, p0, g0, io1, p1, g1, n);
+    p0 += n;
+    p1 += n;
+    l0 -= n;
+    l1 -= n;
+    if (l0 == 0) {
+      p0 = a.buffer;
+      l0 = a.delay;
+    }
+    if (l1 == 0) {
+      p1 = b.buffer;
+      l1 = b.delay;
+    }
+    n = 0;
   }
   for (long i = 0; i < n;) {
     const long run = std::min(std::min(l0, l1), n - i);

@@ -148,18 +148,20 @@ void CBiQuad<T>::DoBiQuadPair(CBiQuad& left, T* l, CBiQuad& right, T* r, long n)
 namespace {
 // The cascade of S stages over n samples of both channels (no stage has a
 // change pending): the left channel in lane 0, the right in lane 1 of one
-// vector, so that each stage's two recursions take one operation a step and
-// the stages' chains overlap.
+// vector (and again in lanes 2 and 3 of a four-lane one), so that each
+// stage's two recursions take one operation a step and the stages' chains
+// overlap. The out buffers are the in buffers or do not overlap them.
 template <typename T, int S>
 void CascadePair(CBiQuad<T>* const* left, CBiQuad<T>* const* right, const T* inL, const T* inR, T* outL, T* outR,
                  long n) {
   constexpr int W = 16 / sizeof(T);
   typedef typename QVDSP::Vec<T, W>::type V;
   auto pair = [](T l, T r) QV_ALWAYS_INLINE_LAMBDA {
-    V v = {};
-    v[0] = l;
-    v[1] = r;
-    return v;
+    if constexpr (W == 4) {
+      return V{l, r, l, r};
+    } else {
+      return V{l, r};
+    }
   };
   V b0[S], b1[S], b2[S], a1[S], a2[S], s1[S], s2[S];
   for (int j = 0; j < S; ++j) {
@@ -173,8 +175,7 @@ void CascadePair(CBiQuad<T>* const* left, CBiQuad<T>* const* right, const T* inL
     s1[j] = pair(fl.state1, fr.state1);
     s2[j] = pair(fl.state2, fr.state2);
   }
-  for (long i = 0; i < n; ++i) {
-    V x = pair(inL[i], inR[i]);
+  auto stepAll = [&](V x) QV_ALWAYS_INLINE_LAMBDA {
 #pragma GCC unroll 4
     for (int j = 0; j < S; ++j) {
       const V w = x + a1[j] * s1[j] + a2[j] * s2[j];
@@ -182,6 +183,30 @@ void CascadePair(CBiQuad<T>* const* left, CBiQuad<T>* const* right, const T* inL
       s2[j] = s1[j];
       s1[j] = w;
     }
+    return x;
+  };
+  long i = 0;
+  if constexpr (W == 4) {
+    // Four samples of each channel come in and go out at once. Lanes 2 and 3
+    // repeat lanes 0 and 1 (left, right, left, right), so that they run the
+    // same recursion on the same values and nothing but the two channels is
+    // ever computed.
+    for (; i + 4 <= n; i += 4) {
+      const V l = QVDSP::LoadU<V>(inL + i), r = QVDSP::LoadU<V>(inR + i);
+      const V lo = __builtin_shufflevector(l, r, 0, 4, 1, 5);  // l0 r0 l1 r1
+      const V hi = __builtin_shufflevector(l, r, 2, 6, 3, 7);  // l2 r2 l3 r3
+      const V y0 = stepAll(__builtin_shufflevector(lo, lo, 0, 1, 0, 1));
+      const V y1 = stepAll(__builtin_shufflevector(lo, lo, 2, 3, 2, 3));
+      const V y2 = stepAll(__builtin_shufflevector(hi, hi, 0, 1, 0, 1));
+      const V y3 = stepAll(__builtin_shufflevector(hi, hi, 2, 3, 2, 3));
+      const V a = __builtin_shufflevector(y0, y1, 0, 4, 1, 5);  // yl0 yl1 yr0 yr1
+      const V b = __builtin_shufflevector(y2, y3, 0, 4, 1, 5);  // yl2 yl3 yr2 yr3
+      QVDSP::StoreU(outL + i, V(__builtin_shufflevector(a, b, 0, 1, 4, 5)));
+      QVDSP::StoreU(outR + i, V(__builtin_shufflevector(a, b, 2, 3, 6, 7)));
+    }
+  }
+  for (; i < n; ++i) {
+    const V x = stepAll(pair(inL[i], inR[i]));
     outL[i] = x[0];
     outR[i] = x[1];
   }

@@ -5,7 +5,8 @@
 //
 // The engine configures a comb through its calls, each of which recomputes
 // what depends on the values it sets; the comb bank runs its block through
-// one load and one store of its kernel state.
+// one load and one store of its kernel state, or keeps the moving part of it
+// itself from block to block (lent, see LendMovingState).
 #pragma once
 
 #include <atomic>
@@ -70,6 +71,7 @@ class CComb {
   // The start of a block: takes over the pending input; whether the comb
   // sounds (attached, with a loop delay).
   bool BeginBlock() {
+    Fetch();
     if (inputPending) {
       Touch();
       kernel.ringRead = nextRingRead;
@@ -78,18 +80,25 @@ class CComb {
     }
     return kernel.delay != 0 && kernel.ring && kernel.ringRead && kernel.ringLength > 0;
   }
-  const KernelState& LoadKernelState() const { return kernel; }
-  // Counts every change of the comb other than StoreKernelState: while it
-  // stays, the kernel state is what the last StoreKernelState left, so that
-  // a caller may keep its own copy of it across blocks.
+  const KernelState& LoadKernelState() const {
+    Fetch();
+    return kernel;
+  }
+  // Counts every change of the comb other than StoreKernelState (and the
+  // stores below, and lending): while it stays, the kernel state is what the
+  // last store left or where it was lent, so that a caller may keep its own
+  // copy of it across blocks.
   unsigned get_Revision() const { return revision; }
   // Counts every change of every comb of this sample type, as the revision
   // does for one: while it stays, no comb changed. A relaxed atomic, read and
   // moved on without waiting on any thread.
   static std::uint64_t get_Changes() { return changes.load(std::memory_order_relaxed); }
   // The end of a block: stores the moving part (tiny damping states
-  // flushed to zero) and marks the comb in use. Leaves the revision as it is.
+  // flushed to zero) and marks the comb in use. Leaves the revision as it is,
+  // unless the moving part was lent: the lender's copy then no longer holds,
+  // and the store counts as a change.
   void StoreKernelState(const KernelState& k) {
+    EndLending();
     StoreFlushedKernelState(k);
     kernel.state1 = FlushTiny(k.state1);
     kernel.state2 = FlushTiny(k.state2);
@@ -97,6 +106,7 @@ class CComb {
   // The same for states that are flushed already (the comb bank flushes
   // them lane by lane, as FlushTiny does).
   void StoreFlushedKernelState(const KernelState& k) {
+    EndLending();
     kernel.position = k.position;
     kernel.remaining = k.remaining;
     kernel.ringRead = k.ringRead;
@@ -108,6 +118,7 @@ class CComb {
   // The moving part alone, from a caller that keeps it in a form of its own
   // (states flushed already, as for StoreFlushedKernelState).
   void StoreMovingState(T* position, long remaining, T* ringRead, T state1, T state2) {
+    EndLending();
     kernel.position = position;
     kernel.remaining = remaining;
     kernel.ringRead = ringRead;
@@ -115,6 +126,34 @@ class CComb {
     kernel.state2 = state2;
     cleared = false;
   }
+
+  // Where a caller that runs the comb's blocks keeps the moving part (the
+  // states flushed already) while the comb stays as it is.
+  struct MovingStateAt {
+    T* const* position;
+    const long* remaining;
+    T* const* ringRead;
+    const T* state1;
+    const T* state2;
+  };
+  // The end of a block whose moving part stays where `at` points, moved on
+  // there by the caller's next blocks: the comb reads it from there whenever
+  // it is asked for it, and takes it back at its next change (every call
+  // that counts as one, and the stores above). Marks the comb in use. The
+  // caller keeps `at` valid while the comb is lent, or takes it back first.
+  void LendMovingState(const MovingStateAt& at) {
+    lent = at;
+    cleared = false;
+  }
+  // Takes the moving part back when it is lent to `position` (else nothing):
+  // for a caller that is about to use that place for another comb.
+  void ReturnMovingState(T* const* position) {
+    if (lent.position == position && position) {
+      Fetch();
+      lent = {};
+    }
+  }
+  bool is_Lent() const { return lent.position != nullptr; }
 
   // Read access to the working values.
   int get_Delay() const { return kernel.delay; }
@@ -135,13 +174,37 @@ class CComb {
   static T FlushTiny(T v) { return (v > T(-1e-34) && v < T(1e-34)) ? T(0) : v; }
   void set_InputDelayOnly(int samples, T volatile* writePosition);
 
-  // A change of the comb: its revision and the count of all changes move on.
+  // The lent moving part, as it stands now, into the comb's own copy.
+  void Fetch() const {
+    if (!lent.position) return;
+    kernel.position = *lent.position;
+    kernel.remaining = *lent.remaining;
+    kernel.ringRead = *lent.ringRead;
+    kernel.state1 = *lent.state1;
+    kernel.state2 = *lent.state2;
+  }
+  // The moving part back for good, before it is written here: the caller's
+  // copy no longer holds, so this counts as a change.
+  void EndLending() {
+    if (!lent.position) return;
+    Touch();
+  }
+
+  // A change of the comb: its revision and the count of all changes move on;
+  // a lent moving part comes back first.
   void Touch() {
+    if (lent.position) {
+      Fetch();
+      lent = {};
+    }
     ++revision;
     changes.fetch_add(1, std::memory_order_relaxed);
   }
 
-  KernelState kernel;  // buffer of capacity elements
+  // Buffer of capacity elements. While the moving part is lent, the copy
+  // here is brought up to date on every read of it (hence mutable).
+  mutable KernelState kernel;
+  MovingStateAt lent{};  // position null: not lent
   unsigned revision = 0;
   static inline std::atomic<std::uint64_t> changes{0};
   bool cleared;

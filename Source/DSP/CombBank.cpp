@@ -147,12 +147,12 @@ struct Pieces {
 // One stretch of one comb in which neither its loop buffer nor its ring
 // wraps: adds the loop output y (from pos) to o and writes the loop input
 // x * gain + y (x read down the ring from rd; formed in double) to u.
-template <typename T, int W>
+// `Whole`: run is a positive multiple of W (no sample by sample rest).
+template <typename T, int W, bool Whole = false>
 QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T* u, long run) {
   using V = VecT<T, W>;
   using VD = typename Vec<double, W>::type;
-  long s = 0;
-  for (; s + W <= run; s += W) {
+  const auto step = [&](long s) QV_ALWAYS_INLINE_LAMBDA {
     const V y = LoadU<V>(pos + s);
     StoreU(o + s, LoadU<V>(o + s) + y);
     const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
@@ -162,7 +162,18 @@ QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T*
       const VD sum = __builtin_convertvector(x, VD) * gain + __builtin_convertvector(y, VD);
       StoreU(u + s, __builtin_convertvector(sum, V));
     }
+  };
+  if constexpr (Whole) {
+    // At least one vector: no test before the first.
+    long s = 0;
+    do {
+      step(s);
+      s += W;
+    } while (s < run);
+    return;
   }
+  long s = 0;
+  for (; s + W <= run; s += W) step(s);
   for (; s < run; ++s) {
     const T y = pos[s];
     o[s] += y;
@@ -235,6 +246,19 @@ QV_ALWAYS_INLINE void FlushTinyLanes(V& v) {
   }
 }
 
+// The samples a lane runs from `at` before its loop buffer or its ring wraps,
+// less one: a chunk of up to this many samples wraps neither.
+template <typename T>
+QV_ALWAYS_INLINE long Room(const Kernel<T>& c, const Cursor<T>& at) {
+  return std::min(at.left - 1, static_cast<long>(at.rd - c.ring));
+}
+
+// Gives the combs lent to a group's lanes their moving part back.
+template <typename T>
+QV_ALWAYS_INLINE void ReturnLent(CombGroupKeep<T>& k) {
+  for (int g = 0; g < k.count; ++g) k.comb[g]->ReturnMovingState(&k.lane[g].at.pos);
+}
+
 // Whether `keep` holds the group of these lanes as the combs stand now.
 template <typename T>
 QV_ALWAYS_INLINE bool Kept(const CombGroupKeep<T>& keep, const CombLane<T>* lanes, int count) {
@@ -262,9 +286,9 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   Pieces<T> pieces[L];
   CombGroupKeep<T> local;
   CombGroupKeep<T>& k = keep ? *keep : local;
-  // A kept group's kernels and cursors are used where they are kept.
+  // A kept group's kernels and lanes are used where they are kept.
   const Kernel<T>** const kernel = k.kernel;
-  Cursor<T>* const at = k.at;
+  CombLaneRun<T>* const lane = k.lane;
   // Idle lanes run on silence; a chunk reads no further than n.
   for (int g = count; g < L; ++g) std::fill(S[g], S[g] + std::min(n, kChunk), T(0));
   long shortest;
@@ -272,6 +296,9 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   if (kept) {
     shortest = k.shortest;
   } else {
+    // The combs lent to this group's lanes take their moving part back
+    // before the lanes hold other combs.
+    if (keep) ReturnLent(k);
     // Coefficients and states lane by lane (idle lanes zero), then as
     // vectors that stay in registers.
     shortest = kChunk;
@@ -281,7 +308,8 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
         continue;
       }
       const Kernel<T>& c = *(kernel[g] = &lanes[g].comb->LoadKernelState());
-      at[g] = {c.position, c.remaining, c.ringRead};
+      const Cursor<T> at{c.position, c.remaining, c.ringRead};
+      lane[g] = {at, Room(c, at), lanes[g].out, c.inputGain};
       k.k0[g] = c.c0;
       k.k1[g] = c.c1;
       k.k2[g] = c.c2;
@@ -319,20 +347,29 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     // Mostly a chunk lies before both wraps of a comb: its new loop values
     // then go straight where the old ones were read.
     unsigned split = 0;  // the lanes whose chunk wraps
-    for (int g = 0; g < count; ++g) {
-      const Kernel<T>& c = *kernel[g];
-      Cursor<T>& a = at[g];
-      if (a.left > len && a.rd - c.ring >= len) {
-        LoopPiece<T, W>(a.pos, a.rd, c.inputGain, lanes[g].out + i, S[g], len);
-        dst[g] = a.pos;
-        a.pos += len;
-        a.left -= len;
-        a.rd -= len;
-      } else {
-        LoopInputs<T, W>(c, a, c.inputGain, lanes[g].out + i, S[g], len, pieces[g]);
-        dst[g] = S[g];
-        split |= 1u << g;
+    const auto inputs = [&](auto whole) QV_ALWAYS_INLINE_LAMBDA {
+      for (int g = 0; g < count; ++g) {
+        CombLaneRun<T>& r = lane[g];
+        if (r.room >= len) {
+          LoopPiece<T, W, decltype(whole)::value>(r.at.pos, r.at.rd, r.gain, r.out + i, S[g], len);
+          dst[g] = r.at.pos;
+          r.at.pos += len;
+          r.at.left -= len;
+          r.at.rd -= len;
+          r.room -= len;
+        } else {
+          const Kernel<T>& c = *kernel[g];
+          LoopInputs<T, W>(c, r.at, r.gain, r.out + i, S[g], len, pieces[g]);
+          r.room = Room(c, r.at);
+          dst[g] = S[g];
+          split |= 1u << g;
+        }
       }
+    };
+    if (len % W == 0) {
+      inputs(std::true_type{});
+    } else {
+      inputs(std::false_type{});
     }
     // The damping recursion, one comb per lane.
     long t = 0;
@@ -388,11 +425,17 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     StoreU(k.s1 + p * W, s1[p]);
     StoreU(k.s2 + p * W, s2[p]);
   }
-  for (int g = 0; g < count; ++g)
-    lanes[g].comb->StoreMovingState(at[g].pos, at[g].left, at[g].rd, k.s1[g], k.s2[g]);
-  // Storing the moving part leaves a comb's revision as it was.
-  if (!kept) {
-    for (int g = 0; g < count; ++g) k.revision[g] = lanes[g].comb->get_Revision();
+  if (!keep) {
+    for (int g = 0; g < count; ++g)
+      lanes[g].comb->StoreMovingState(lane[g].at.pos, lane[g].at.left, lane[g].at.rd, k.s1[g], k.s2[g]);
+  } else if (!kept) {
+    // The moving part stays here while the group stays kept: the combs read
+    // it from here (lending leaves a comb's revision as it was).
+    for (int g = 0; g < count; ++g) {
+      CComb<T>& c = *lanes[g].comb;
+      c.LendMovingState({&lane[g].at.pos, &lane[g].at.left, &lane[g].at.rd, &k.s1[g], &k.s2[g]});
+      k.revision[g] = c.get_Revision();
+    }
   }
   k.count = count;
 }
@@ -459,7 +502,10 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
   const VectorLevel level = ActiveVectorLevel();
   if (keep && keep->level != static_cast<int>(level)) {
     // Groups of another width: nothing kept applies.
-    for (CombGroupKeep<T>& g : keep->group) g.count = 0;
+    for (CombGroupKeep<T>& g : keep->group) {
+      ReturnLent(g);
+      g.count = 0;
+    }
     keep->laneCount = -1;
     keep->level = static_cast<int>(level);
   }

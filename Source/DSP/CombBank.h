@@ -35,11 +35,25 @@ struct CombCursor {
   T* rd;
 };
 
+// What one lane's chunks use in the steady state, together: the cursor, the
+// samples it runs before its loop buffer or its ring wraps, the output and
+// the input gain.
+template <typename T>
+struct CombLaneRun {
+  CombCursor<T> at;
+  long room;  // min(left - 1, rd - ring): a chunk of up to this many wraps neither
+  T* out;
+  double gain;
+};
+
 // What the bank keeps of one group of combs from one block to the next: the
 // coefficients and damping states in lane order, as the group's vectors load
 // them, the cursors, and which combs at which revision they belong to. Used
 // while the group's combs, outputs and revisions stay as they were; anything
-// else makes the group load its combs again.
+// else makes the group load its combs again. Meanwhile the cursors and the
+// damping states here are the combs' moving state, lent to them (see
+// CComb::LendMovingState): a comb reads it from here, and takes it back at
+// its next change or when the group loads other combs.
 template <typename T>
 struct CombGroupKeep {
   // The widest group: two vectors of 64 bytes (32 floats, 16 doubles).
@@ -49,15 +63,20 @@ struct CombGroupKeep {
   const typename CComb<T>::KernelState* kernel[kLanes];
   T* out[kLanes];
   unsigned revision[kLanes];
-  CombCursor<T> at[kLanes];  // moved on in place by the group's blocks
+  CombLaneRun<T> lane[kLanes];  // moved on in place by the group's blocks
   long shortest;
   int count = 0;  // 0: nothing kept
 };
 
 // The bank's state across blocks, for the engine's combs (up to 80, in
-// groups of at least 4).
+// groups of at least 4). Its combs read their moving state from it, so it
+// stays where it is (no copy) and lives as long as any comb it ran is read
+// or changed.
 template <typename T>
 struct CombBankKeep {
+  CombBankKeep() = default;
+  CombBankKeep(const CombBankKeep&) = delete;
+  CombBankKeep& operator=(const CombBankKeep&) = delete;
   static constexpr int kGroups = 20;
   static constexpr int kCombs = 80;
   CombGroupKeep<T> group[kGroups];
@@ -76,7 +95,8 @@ struct CombBankKeep {
 // the effect of calling lanes[k].comb->Do3BandComb(lanes[k].out, n) for k in
 // order. `active` is scratch of at least `count` lanes; `keep`, when given,
 // carries the groups' lane-order state from block to block (the result is
-// the same with and without). Audio thread: no allocation, no lock.
+// the same with and without; with it, a group that stays as it was neither
+// loads nor stores its combs). Audio thread: no allocation, no lock.
 template <typename T>
 void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* active,
                  CombBankKeep<T>* keep = nullptr);

@@ -3,6 +3,8 @@
 #ifndef QV_DSP_DELAY_H
 #define QV_DSP_DELAY_H
 
+#include "VectorUnits.h"
+
 template <typename T>
 class CDelay {
  public:
@@ -13,6 +15,11 @@ class CDelay {
 
   // out may be in.
   void DoDelay(T* in, T* out, long n);
+  // Two lines in place, each input sample plus `addend` going into its line:
+  // x0 through a and x1 through b, as x[i] += addend then DoDelay(x, x, n)
+  // would, in one pass; at a vector level the caller read
+  // (QVDSP::ActiveVectorLevel()).
+  static void DoDelayPairAdding(CDelay& a, CDelay& b, T* x0, T* x1, long n, T addend, QVDSP::VectorLevel level);
 
   // Working members; the owner sets `delay` (0 to `capacity`) directly after
   // zeroing the buffer from the new delay to its end.

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <new>
 
+#include <immintrin.h>
+
 #include "DelayResize.h"
 #include "ReflectionStruct.h"
 #include "ReverbSupport.h"
@@ -26,44 +28,64 @@ constexpr double kMaxInternalBlock = 1 << 24;
 // feedback network. Answers src itself when every sample is finite, else
 // the cleaned copy written to spare.
 float* FiniteInput(float* src, float* spare, long n) {
-  // The exponent bits of four samples at a time: all ones marks NaN or
-  // infinity.
-  using VU = QVDSP::Vec<std::uint32_t, 4>::type;
+  for (long i = 0; i < n; ++i) {
+    if (!std::isfinite(src[i])) {
+      for (long k = 0; k < n; ++k) spare[k] = std::isfinite(src[k]) ? src[k] : 0.0f;
+      return spare;
+    }
+  }
+  return src;
+}
+
+// Whether a sample of l or r (r may be null) is NaN or infinity: the
+// exponent bits of W samples at a time, all ones marking one.
+template <int W>
+QV_ALWAYS_INLINE bool AnyNonFinite(const float* l, const float* r, long n) {
+  using VU = typename QVDSP::Vec<std::uint32_t, W>::type;
   VU marks{};
   long i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const VU bits = QVDSP::LoadU<VU>(src + i);
-    marks |= (bits & 0x7F800000u) == 0x7F800000u;
+  for (; i + W <= n; i += W) {
+    marks |= (QVDSP::LoadU<VU>(l + i) & 0x7F800000u) == 0x7F800000u;
+    if (r) marks |= (QVDSP::LoadU<VU>(r + i) & 0x7F800000u) == 0x7F800000u;
   }
-  std::uint32_t nonFinite = (marks[0] | marks[1] | marks[2] | marks[3]) != 0;
+  std::uint32_t nonFinite = 0;
+  for (int k = 0; k < W; ++k) nonFinite |= marks[k];
   for (; i < n; ++i) {
     std::uint32_t bits;
-    std::memcpy(&bits, src + i, sizeof bits);
+    std::memcpy(&bits, l + i, sizeof bits);
     nonFinite |= static_cast<std::uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+    if (r) {
+      std::memcpy(&bits, r + i, sizeof bits);
+      nonFinite |= static_cast<std::uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+    }
   }
-  if (!nonFinite) return src;
-  for (long i = 0; i < n; ++i) spare[i] = std::isfinite(src[i]) ? src[i] : 0.0f;
-  return spare;
+  return nonFinite != 0;
 }
 
-// x[j] += 1e-18 (as T), which keeps the network's recursions out of the
-// denormal range.
-template <typename T>
-void AddDenormalGuard(T* x, long n) {
-  using V = typename QVDSP::Vec<T, 16 / sizeof(T)>::type;
-  constexpr long W = 16 / sizeof(T);
-  const T guard = static_cast<T>(1.0e-18f);
-  long j = 0;
-  for (; j + W <= n; j += W) QVDSP::StoreU(x + j, QVDSP::LoadU<V>(x + j) + guard);
-  for (; j < n; ++j) x[j] += guard;
-}
+bool AnyNonFiniteSSE2(const float* l, const float* r, long n) { return AnyNonFinite<4>(l, r, n); }
+QV_TARGET_AVX2 bool AnyNonFiniteAVX2(const float* l, const float* r, long n) { return AnyNonFinite<8>(l, r, n); }
 
-// out[i] += gain x in[i]; out and in do not share memory.
-void AddDry(float* out, const float* in, float gain, long n) {
-  using V = QVDSP::Vec<float, 4>::type;
+// outL[i] += gain x inL[i] and outR[i] += gain x inR[i]; no output shares
+// memory with another buffer.
+template <int W>
+QV_ALWAYS_INLINE void AddDryPair(float* outL, const float* inL, float* outR, const float* inR, float gain, long n) {
+  using V = typename QVDSP::Vec<float, W>::type;
   long i = 0;
-  for (; i + 4 <= n; i += 4) QVDSP::StoreU(out + i, QVDSP::LoadU<V>(out + i) + gain * QVDSP::LoadU<V>(in + i));
-  for (; i < n; ++i) out[i] += gain * in[i];
+  for (; i + W <= n; i += W) {
+    QVDSP::StoreU(outL + i, QVDSP::LoadU<V>(outL + i) + gain * QVDSP::LoadU<V>(inL + i));
+    QVDSP::StoreU(outR + i, QVDSP::LoadU<V>(outR + i) + gain * QVDSP::LoadU<V>(inR + i));
+  }
+  for (; i < n; ++i) {
+    outL[i] += gain * inL[i];
+    outR[i] += gain * inR[i];
+  }
+}
+
+void AddDryPairSSE2(float* outL, const float* inL, float* outR, const float* inR, float gain, long n) {
+  AddDryPair<4>(outL, inL, outR, inR, gain, n);
+}
+QV_TARGET_AVX2 void AddDryPairAVX2(float* outL, const float* inL, float* outR, const float* inR, float gain, long n) {
+  AddDryPair<8>(outL, inL, outR, inR, gain, n);
 }
 
 bool Overlaps(const float* a, const float* b, long n) {
@@ -73,38 +95,23 @@ bool Overlaps(const float* a, const float* b, long n) {
   return pa < pb + bytes && pb < pa + bytes;
 }
 
-// One run of the ring feed: for each sample s, a = f x0 + g x1 and
-// b = f x1 + g x0 (in T); l[-s] = 1.5 a - 0.5 (the previous a) and
-// r[-s] likewise with b (in double, stored as T), the previous values of the
-// run's first sample being e0 and e1; x0 and x1 are emptied on the way.
-template <typename T, int W>
-QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
-  using V = typename QVDSP::Vec<T, W>::type;
-  using VD = typename QVDSP::Vec<double, W>::type;
-  long s = 0;
-  if (run >= W) {
-    VD lastA = VD{} + e0, lastB = VD{} + e1;  // the previous values in the top lane
-    for (; s + W <= run; s += W) {
-      const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
-      const VD a = __builtin_convertvector(f * u0 + g * u1, VD);
-      const VD b = __builtin_convertvector(f * u1 + g * u0, VD);
-      const VD pa = QVDSP::ShiftInTop<W>(lastA, a);
-      const VD pb = QVDSP::ShiftInTop<W>(lastB, b);
-      const V va = __builtin_convertvector(1.5 * a - 0.5 * pa, V);
-      const V vb = __builtin_convertvector(1.5 * b - 0.5 * pb, V);
-      // Stored downward: lane k goes to l[-(s + k)].
-      const V ya = QVDSP::Reverse<W>(va);
-      const V yb = QVDSP::Reverse<W>(vb);
-      QVDSP::StoreU(l - s - (W - 1), ya);
-      QVDSP::StoreU(r - s - (W - 1), yb);
-      QVDSP::StoreU(x0 + s, V{});
-      QVDSP::StoreU(x1 + s, V{});
-      lastA = a;
-      lastB = b;
-    }
-    e0 = lastA[W - 1];
-    e1 = lastB[W - 1];
-  }
+// Four floats as two vectors of two doubles, and two such vectors back to
+// four floats, by the conversion instructions themselves.
+template <typename V, typename VD>
+QV_ALWAYS_INLINE void Widen4(const V& v, VD& lo, VD& hi) {
+  const __m128 x = reinterpret_cast<__m128>(v);
+  lo = reinterpret_cast<VD>(_mm_cvtps_pd(x));
+  hi = reinterpret_cast<VD>(_mm_cvtps_pd(_mm_movehl_ps(x, x)));
+}
+template <typename V, typename VD>
+QV_ALWAYS_INLINE V Narrow4(const VD& lo, const VD& hi) {
+  const __m128 l = _mm_cvtpd_ps(reinterpret_cast<__m128d>(lo));
+  const __m128 h = _mm_cvtpd_ps(reinterpret_cast<__m128d>(hi));
+  return reinterpret_cast<V>(_mm_movelh_ps(l, h));
+}
+// The ring feed's samples s to run - 1 one at a time (see FeedRun).
+template <typename T>
+QV_ALWAYS_INLINE void FeedTail(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long s, long run) {
   for (; s < run; ++s) {
     const T a = f * x0[s] + g * x1[s];
     const T b = f * x1[s] + g * x0[s];
@@ -115,6 +122,104 @@ QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, do
     x0[s] = T(0);
     x1[s] = T(0);
   }
+}
+
+// One run of the ring feed: for each sample s, a = f x0 + g x1 and
+// b = f x1 + g x0 (in T); l[-s] = 1.5 a - 0.5 (the previous a) and
+// r[-s] likewise with b (in double, stored as T), the previous values of the
+// run's first sample being e0 and e1; x0 and x1 are emptied on the way.
+// W samples a step, their values in double in W / WD vectors of WD lanes
+// (as wide as the target's registers; float samples take two).
+template <typename T, int W, int WD>
+QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
+  using V = typename QVDSP::Vec<T, W>::type;
+  using VD = typename QVDSP::Vec<double, WD>::type;
+  constexpr int P = W / WD;
+  static_assert(P == 1 || (P == 2 && W == 4), "one part, or two of four floats (FeedRunFloatAVX2 has eight)");
+  long s = 0;
+  if (run >= W) {
+    // The previous values in the top lane.
+    VD lastA{}, lastB{};
+    lastA[WD - 1] = e0;
+    lastB[WD - 1] = e1;
+    for (; s + W <= run; s += W) {
+      const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
+      const V sa = f * u0 + g * u1;
+      const V sb = f * u1 + g * u0;
+      V va, vb;
+      if constexpr (P == 1) {
+        const VD a = __builtin_convertvector(sa, VD);
+        const VD b = __builtin_convertvector(sb, VD);
+        va = __builtin_convertvector(1.5 * a - 0.5 * QVDSP::ShiftInTop<WD>(lastA, a), V);
+        vb = __builtin_convertvector(1.5 * b - 0.5 * QVDSP::ShiftInTop<WD>(lastB, b), V);
+        lastA = a;
+        lastB = b;
+      } else {
+        VD a0, a1, b0, b1;
+        Widen4(sa, a0, a1);
+        Widen4(sb, b0, b1);
+        const VD ya0 = 1.5 * a0 - 0.5 * QVDSP::ShiftInTop<WD>(lastA, a0);
+        const VD ya1 = 1.5 * a1 - 0.5 * QVDSP::ShiftInTop<WD>(a0, a1);
+        const VD yb0 = 1.5 * b0 - 0.5 * QVDSP::ShiftInTop<WD>(lastB, b0);
+        const VD yb1 = 1.5 * b1 - 0.5 * QVDSP::ShiftInTop<WD>(b0, b1);
+        va = Narrow4<V>(ya0, ya1);
+        vb = Narrow4<V>(yb0, yb1);
+        lastA = a1;
+        lastB = b1;
+      }
+      // Stored downward: lane k goes to l[-(s + k)].
+      QVDSP::StoreU(l - s - (W - 1), QVDSP::Reverse<W>(va));
+      QVDSP::StoreU(r - s - (W - 1), QVDSP::Reverse<W>(vb));
+      QVDSP::StoreU(x0 + s, V{});
+      QVDSP::StoreU(x1 + s, V{});
+    }
+    e0 = lastA[WD - 1];
+    e1 = lastB[WD - 1];
+  }
+  FeedTail(x0, x1, l, r, f, g, e0, e1, s, run);
+}
+
+// FeedRun of float samples eight at a time, in two vectors of four doubles.
+QV_TARGET_AVX2 void FeedRunFloatAVX2(float* x0, float* x1, float* l, float* r, float f, float g, double& e0,
+                                     double& e1, long run) {
+  using V = QVDSP::Vec<float, 8>::type;
+  using VD = QVDSP::Vec<double, 4>::type;
+  long s = 0;
+  if (run >= 8) {
+    // The previous values in the top lane.
+    VD lastA{}, lastB{};
+    lastA[3] = e0;
+    lastB[3] = e1;
+    for (; s + 8 <= run; s += 8) {
+      const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
+      const __m256 sa = reinterpret_cast<__m256>(f * u0 + g * u1);
+      const __m256 sb = reinterpret_cast<__m256>(f * u1 + g * u0);
+      const VD a0 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_castps256_ps128(sa)));
+      const VD a1 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_extractf128_ps(sa, 1)));
+      const VD b0 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_castps256_ps128(sb)));
+      const VD b1 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_extractf128_ps(sb, 1)));
+      const VD ya0 = 1.5 * a0 - 0.5 * QVDSP::ShiftInTop<4>(lastA, a0);
+      const VD ya1 = 1.5 * a1 - 0.5 * QVDSP::ShiftInTop<4>(a0, a1);
+      const VD yb0 = 1.5 * b0 - 0.5 * QVDSP::ShiftInTop<4>(lastB, b0);
+      const VD yb1 = 1.5 * b1 - 0.5 * QVDSP::ShiftInTop<4>(b0, b1);
+      const V va = reinterpret_cast<V>(_mm256_insertf128_ps(
+          _mm256_castps128_ps256(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(ya0))),
+          _mm256_cvtpd_ps(reinterpret_cast<__m256d>(ya1)), 1));
+      const V vb = reinterpret_cast<V>(_mm256_insertf128_ps(
+          _mm256_castps128_ps256(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(yb0))),
+          _mm256_cvtpd_ps(reinterpret_cast<__m256d>(yb1)), 1));
+      // Stored downward: lane k goes to l[-(s + k)].
+      QVDSP::StoreU(l - s - 7, QVDSP::Reverse<8>(va));
+      QVDSP::StoreU(r - s - 7, QVDSP::Reverse<8>(vb));
+      QVDSP::StoreU(x0 + s, V{});
+      QVDSP::StoreU(x1 + s, V{});
+      lastA = a1;
+      lastB = b1;
+    }
+    e0 = lastA[3];
+    e1 = lastB[3];
+  }
+  FeedTail(x0, x1, l, r, f, g, e0, e1, s, run);
 }
 
 // The output mix of one channel: wet = (late x wet + early level x early) x
@@ -134,19 +239,27 @@ QV_ALWAYS_INLINE void MixRun(T* wet, const T* early, double late, double earlyLe
 
 template <typename T>
 void FeedRunSSE2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
-  FeedRun<T, 16 / sizeof(T)>(x0, x1, l, r, f, g, e0, e1, run);
+  FeedRun<T, 16 / sizeof(T), 2>(x0, x1, l, r, f, g, e0, e1, run);
 }
 template <typename T>
 QV_TARGET_AVX2 void FeedRunAVX2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
-  FeedRun<T, 32 / sizeof(T)>(x0, x1, l, r, f, g, e0, e1, run);
+  if constexpr (sizeof(T) == 4) {
+    FeedRunFloatAVX2(x0, x1, l, r, f, g, e0, e1, run);
+  } else {
+    FeedRun<T, 4, 4>(x0, x1, l, r, f, g, e0, e1, run);
+  }
 }
 template <typename T>
-void MixSSE2(T* wet, const T* early, double late, double earlyLevel, double gain, long n) {
-  MixRun<T, 16 / sizeof(T)>(wet, early, late, earlyLevel, gain, n);
+void MixPairSSE2(T* wet0, const T* early0, T* wet1, const T* early1, double late, double earlyLevel, double gain,
+                 long n) {
+  MixRun<T, 16 / sizeof(T)>(wet0, early0, late, earlyLevel, gain, n);
+  MixRun<T, 16 / sizeof(T)>(wet1, early1, late, earlyLevel, gain, n);
 }
 template <typename T>
-QV_TARGET_AVX2 void MixAVX2(T* wet, const T* early, double late, double earlyLevel, double gain, long n) {
-  MixRun<T, 32 / sizeof(T)>(wet, early, late, earlyLevel, gain, n);
+QV_TARGET_AVX2 void MixPairAVX2(T* wet0, const T* early0, T* wet1, const T* early1, double late, double earlyLevel,
+                                double gain, long n) {
+  MixRun<T, 32 / sizeof(T)>(wet0, early0, late, earlyLevel, gain, n);
+  MixRun<T, 32 / sizeof(T)>(wet1, early1, late, earlyLevel, gain, n);
 }
 
 }  // namespace
@@ -528,23 +641,29 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   T* in1 = inBuffer[1];
   // The converters see the input without non-finite samples; the dry path
   // below passes what came in.
-  const long spare = blockSize.load(std::memory_order_relaxed);
-  float* const convertL = FiniteInput(srcL, inputCopy[0] + spare, n);
-  float* const convertR = rightIsLeft ? convertL : FiniteInput(srcR, inputCopy[1] + spare, n);
+  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
+  const bool wide = level >= QVDSP::VectorLevel::kAVX2;
+  float* convertL = srcL;
+  float* convertR = srcR;
+  const float* const scanR = rightIsLeft ? nullptr : srcR;
+  if (wide ? AnyNonFiniteAVX2(srcL, scanR, n) : AnyNonFiniteSSE2(srcL, scanR, n)) {
+    const long spare = blockSize.load(std::memory_order_relaxed);
+    convertL = FiniteInput(srcL, inputCopy[0] + spare, n);
+    convertR = rightIsLeft ? convertL : FiniteInput(srcR, inputCopy[1] + spare, n);
+  }
   long m = CSampleRateConvert<T>::DoConvertInputPair(*inConvert[0], convertL, in0, *inConvert[1], convertR, in1, n);
   if (m > workLength) m = workLength;  // cannot happen with the sizes of set_BlockSize
 
-  AddDenormalGuard(in0, m);
-  AddDenormalGuard(in1, m);
-  preDelay[0]->DoDelay(in0, in0, m);
-  preDelay[1]->DoDelay(in1, in1, m);
-  if (modulation > 0.0) modDelay->DoStereoModDelay(in0, in1, in0, in1, m);
+  // The pre-delays take their input plus 1e-18 (as T), which keeps the
+  // network's recursions out of the denormal range.
+  CDelay<T>::DoDelayPairAdding(*preDelay[0], *preDelay[1], in0, in1, m, static_cast<T>(1.0e-18f), level);
+  if (modulation > 0.0) modDelay->DoStereoModDelay(in0, in1, in0, in1, m, level);
   T* early0 = earlyBuffer[0];
   T* early1 = earlyBuffer[1];
   T* wet0 = wetBuffer[0];
   T* wet1 = wetBuffer[1];
   pattern->DoPattern(in0, in1, early0, early1, m);
-  echoDelay->DoStereoModDelay(early0, early1, wet0, wet1, m);
+  echoDelay->DoStereoModDelay(early0, early1, wet0, wet1, m, level);
 
   // Ring feed with width and pre-emphasis, in runs down to the first ring
   // element (both write positions stand at the same index of their rings);
@@ -552,7 +671,6 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   {
     const T fT = static_cast<T>(f), gT = static_cast<T>(g);
     const long last = ringLength - 1;
-    const bool wide = QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2;
     long at = const_cast<T*>(ringWrite[0]) - lateRing[0];
     // The feed updates the kept values in place: a copy in and out would
     // have the pair read back as one vector right after the feed wrote its
@@ -596,12 +714,10 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
   CAllpass<T>::DoAllpassChainPair(allpass, allpassPairs, wet0, wet1, m);
   {
     const double lo = lateOut, el = earlyLevel, wg = wetGain;
-    if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
-      MixAVX2(wet0, early0, lo, el, wg, m);
-      MixAVX2(wet1, early1, lo, el, wg, m);
+    if (wide) {
+      MixPairAVX2(wet0, early0, wet1, early1, lo, el, wg, m);
     } else {
-      MixSSE2(wet0, early0, lo, el, wg, m);
-      MixSSE2(wet1, early1, lo, el, wg, m);
+      MixPairSSE2(wet0, early0, wet1, early1, lo, el, wg, m);
     }
   }
   // The post EQ's filters that are on run in one loop with the output
@@ -628,8 +744,11 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
       outR[i] += dryGain * srcR[i];
     }
   } else {
-    AddDry(outL, srcL, dryGain, n);
-    AddDry(outR, srcR, dryGain, n);
+    if (wide) {
+      AddDryPairAVX2(outL, srcL, outR, srcR, dryGain, n);
+    } else {
+      AddDryPairSSE2(outL, srcL, outR, srcR, dryGain, n);
+    }
   }
 }
 

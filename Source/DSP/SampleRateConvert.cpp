@@ -82,6 +82,38 @@ long CSampleRateConvert<T>::UsableCount(long n) const {
 }
 
 namespace {
+// The block as it stands when no conversion runs: out[i] = in[i] (as T), and
+// out[i] += in[i] (as float), four at a time; in and out are the same buffer
+// or do not overlap.
+template <typename T>
+QV_ALWAYS_INLINE void CopyIn(const float* in, T* out, long n) {
+  typedef typename QVDSP::Vec<float, 4>::type VF;
+  typedef typename QVDSP::Vec<T, 4>::type V;
+  long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const VF a = QVDSP::LoadU<VF>(in + i), b = QVDSP::LoadU<VF>(in + i + 4);
+    QVDSP::StoreU(out + i, __builtin_convertvector(a, V));
+    QVDSP::StoreU(out + i + 4, __builtin_convertvector(b, V));
+  }
+  for (; i < n; ++i) out[i] = static_cast<T>(in[i]);
+}
+
+template <typename T>
+QV_ALWAYS_INLINE void AddOut(const T* in, float* out, long n) {
+  typedef typename QVDSP::Vec<float, 4>::type VF;
+  typedef typename QVDSP::Vec<T, 4>::type V;
+  long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const VF a = QVDSP::LoadU<VF>(out + i) + __builtin_convertvector(QVDSP::LoadU<V>(in + i), VF);
+    const VF b = QVDSP::LoadU<VF>(out + i + 4) + __builtin_convertvector(QVDSP::LoadU<V>(in + i + 4), VF);
+    QVDSP::StoreU(out + i, a);
+    QVDSP::StoreU(out + i + 4, b);
+  }
+  for (; i < n; ++i) out[i] += static_cast<float>(in[i]);
+}
+}  // namespace
+
+namespace {
 // The 4-point cubic at fraction f between b and c (a before b, e after c), of
 // single samples (U = T) or of vectors of them (the same operations lane by
 // lane).
@@ -251,8 +283,8 @@ bool CSampleRateConvert<T>::SameShape(const CSampleRateConvert& l, const CSample
 
 template <typename T>
 long CSampleRateConvert<T>::DoConvertInput(float* in, T* out, long n) {
-  if (sourceRate == targetRate || !active || !work) {
-    for (long i = 0; i < n; ++i) out[i] = static_cast<T>(in[i]);
+  if (PassesInput()) {
+    CopyIn(in, out, n);
     return n;
   }
   n = UsableCount(n);
@@ -267,8 +299,8 @@ long CSampleRateConvert<T>::DoConvertInput(float* in, T* out, long n) {
 
 template <typename T>
 void CSampleRateConvert<T>::DoConvertOutput(T* in, float* out, long nIn, long nOut) {
-  if (sourceRate == targetRate || !active || !work || !ring) {
-    for (long i = 0; i < nOut; ++i) out[i] += static_cast<float>(in[i]);
+  if (PassesOutput()) {
+    AddOut(in, out, nOut);
     return;
   }
   nIn = UsableCount(nIn);
@@ -296,6 +328,12 @@ void CSampleRateConvert<T>::DoConvertOutput(T* in, float* out, long nIn, long nO
 template <typename T>
 long CSampleRateConvert<T>::DoConvertInputPair(CSampleRateConvert& l, float* inL, T* outL, CSampleRateConvert& r,
                                                float* inR, T* outR, long n) {
+  if (l.PassesInput() && r.PassesInput()) {
+    // Equal rates (the engine's "normal" quality at 44100 Hz): both copy.
+    CopyIn(inL, outL, n);
+    CopyIn(inR, outR, n);
+    return n;
+  }
   if (!SameShape(l, r)) {
     l.DoConvertInput(inL, outL, n);
     return r.DoConvertInput(inR, outR, n);
@@ -321,6 +359,13 @@ void CSampleRateConvert<T>::DoConvertOutputPair(CSampleRateConvert& l, T* inL, f
                                                 T* inR, float* outR, long nIn, long nOut,
                                                 CBiQuad<T>* const* preLeft, CBiQuad<T>* const* preRight,
                                                 int filters) {
+  if (l.PassesOutput() && r.PassesOutput()) {
+    // Equal rates: the filters, then both add.
+    if (filters > 0) CBiQuad<T>::DoBiQuadPairCascade(preLeft, preRight, filters, inL, inR, inL, inR, nIn);
+    AddOut(inL, outL, nOut);
+    AddOut(inR, outR, nOut);
+    return;
+  }
   if (!SameShape(l, r) || !l.ring) {
     if (filters > 0) CBiQuad<T>::DoBiQuadPairCascade(preLeft, preRight, filters, inL, inR, inL, inR, nIn);
     l.DoConvertOutput(inL, outL, nIn, nOut);

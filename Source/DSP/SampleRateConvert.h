@@ -74,6 +74,9 @@ class CSampleRateConvert {
                               long length, long& at);
   // Whether the block converts (else it copies).
   bool Converts() const;
+  // Whether DoConvertInput, DoConvertOutput pass the block through.
+  bool PassesInput() const { return sourceRate == targetRate || !active || !work; }
+  bool PassesOutput() const { return PassesInput() || !ring; }
   static bool SameShape(const CSampleRateConvert& l, const CSampleRateConvert& r);
   long UsableCount(long n) const;
 };

@@ -21,12 +21,16 @@ inline int ClampDelay(int d) {
 // over then, once.
 struct SinPair {
   using VD = QVDSP::Vec<double, 2>::type;
-  VD twoCos{}, y1{}, y2{};
-  void TakePending(CFastSin& osc, int lane) {
+  VD twoCos, y1, y2;
+  static void TakePending(CFastSin& osc) {
     if (osc.pending.load(std::memory_order_acquire)) osc.Update();
-    twoCos[lane] = osc.twoCos;
-    y1[lane] = osc.y1;
-    y2[lane] = osc.y2;
+  }
+  SinPair(CFastSin& l, CFastSin& r) {
+    TakePending(l);
+    TakePending(r);
+    twoCos = VD{l.twoCos, r.twoCos};
+    y1 = VD{l.y1, r.y1};
+    y2 = VD{l.y2, r.y2};
   }
   void Store(CFastSin& osc, int lane) const {
     osc.y = y1[lane];
@@ -273,62 +277,75 @@ QV_ALWAYS_INLINE void RunModDelay(T* L, T* R, const T* inL, const T* inR, T* out
   offset = off;
 }
 
-template <typename T>
-void RunModDelaySSE2(T* L, T* R, const T* inL, const T* inR, T* outL, T* outR, long n, int& wL, int& wR, int& fbL,
-                     int& fbR, QVDSP::Vec<double, 2>::type& offset, QVDSP::Vec<double, 2>::type halfDepth,
-                     SinPair& sin, DampingPair<T>& damp) {
-  RunModDelay<T, sizeof(T) == 4>(L, R, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
-}
-
-template <typename T>
-QV_TARGET_AVX2 void RunModDelayAVX2(T* L, T* R, const T* inL, const T* inR, T* outL, T* outR, long n, int& wL,
-                                    int& wR, int& fbL, int& fbR, QVDSP::Vec<double, 2>::type& offset,
-                                    QVDSP::Vec<double, 2>::type halfDepth, SinPair& sin, DampingPair<T>& damp) {
-  RunModDelay<T, true>(L, R, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
-}
-}  // namespace
-
-template <typename T>
-void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long n) {
-  constexpr int N = kLineLength;
-  int wL = std::max(1, std::min(writeIndexL, N));
-  int wR = std::max(1, std::min(writeIndexR, N));
+// A whole block of one unit: its state taken into registers, the loop, and
+// the state stored back, all in the one function of a vector level (so that
+// nothing goes through memory on the way in and out of the loop).
+template <typename T, bool kGroups>
+QV_ALWAYS_INLINE void RunUnit(CStereoModDelay<T>& u, const T* inL, const T* inR, T* outL, T* outR, long n) {
+  constexpr int N = CStereoModDelay<T>::kLineLength;
+  int wL = std::max(1, std::min(u.writeIndexL, N));
+  int wR = std::max(1, std::min(u.writeIndexR, N));
   // The feedback positions stand one behind the first sample's (0 for the
   // first element) and move on at every sample.
-  int fbL = wL + ClampDelay<T>(delayL);
-  int fbR = wR + ClampDelay<T>(delayR);
+  int fbL = wL + ClampDelay<T>(u.delayL);
+  int fbR = wR + ClampDelay<T>(u.delayR);
   if (fbL > N) fbL -= N;
   if (fbR > N) fbR -= N;
   --fbL;
   --fbR;
   using VD = QVDSP::Vec<double, 2>::type;
-  VD offset = VD{modOffsetL, modOffsetR};
-  const VD halfDepth = VD{halfDepthL, halfDepthR};
-  const DampingFilter& fl = dampL;
-  const DampingFilter& fr = dampR;
+  VD offset = VD{u.modOffsetL, u.modOffsetR};
+  const VD halfDepth = VD{u.halfDepthL, u.halfDepthR};
+  const auto& fl = u.dampL;
+  const auto& fr = u.dampR;
   using V = typename DampingPair<T>::V;
   DampingPair<T> damp{V{fl.d1, fr.d1}, V{fl.d2, fr.d2}, V{fl.c0, fr.c0}, V{fl.c1, fr.c1},
                       V{fl.c2, fr.c2}, V{fl.state1, fr.state1}, V{fl.state2, fr.state2}};
-  if (n > 0) {
-    SinPair sin;
-    sin.TakePending(oscL, 0);
-    sin.TakePending(oscR, 1);
-    if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
-      RunModDelayAVX2<T>(lineL, lineR, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
-    } else {
-      RunModDelaySSE2<T>(lineL, lineR, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin, damp);
-    }
-    sin.Store(oscL, 0);
-    sin.Store(oscR, 1);
+  SinPair sin(u.oscL, u.oscR);
+  RunModDelay<T, kGroups>(u.lineL, u.lineR, inL, inR, outL, outR, n, wL, wR, fbL, fbR, offset, halfDepth, sin,
+                          damp);
+  sin.Store(u.oscL, 0);
+  sin.Store(u.oscR, 1);
+  u.writeIndexL = wL;
+  u.writeIndexR = wR;
+  u.modOffsetL = offset[0];
+  u.modOffsetR = offset[1];
+  u.dampL.state1 = damp.s1[0];
+  u.dampL.state2 = damp.s2[0];
+  u.dampR.state1 = damp.s1[1];
+  u.dampR.state2 = damp.s2[1];
+}
+
+template <typename T>
+void RunUnitSSE2(CStereoModDelay<T>& u, const T* inL, const T* inR, T* outL, T* outR, long n) {
+  RunUnit<T, sizeof(T) == 4>(u, inL, inR, outL, outR, n);
+}
+
+template <typename T>
+QV_TARGET_AVX2 void RunUnitAVX2(CStereoModDelay<T>& u, const T* inL, const T* inR, T* outL, T* outR, long n) {
+  RunUnit<T, true>(u, inL, inR, outL, outR, n);
+}
+}  // namespace
+
+template <typename T>
+void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long n) {
+  DoStereoModDelay(inL, inR, outL, outR, n, QVDSP::ActiveVectorLevel());
+}
+
+template <typename T>
+void CStereoModDelay<T>::DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long n, QVDSP::VectorLevel level) {
+  if (n <= 0) {
+    // No sample: the indices are still held to the ring (as every block
+    // leaves them).
+    writeIndexL = std::max(1, std::min(writeIndexL, kLineLength));
+    writeIndexR = std::max(1, std::min(writeIndexR, kLineLength));
+    return;
   }
-  writeIndexL = wL;
-  writeIndexR = wR;
-  modOffsetL = offset[0];
-  modOffsetR = offset[1];
-  dampL.state1 = damp.s1[0];
-  dampL.state2 = damp.s2[0];
-  dampR.state1 = damp.s1[1];
-  dampR.state2 = damp.s2[1];
+  if (level >= QVDSP::VectorLevel::kAVX2) {
+    RunUnitAVX2<T>(*this, inL, inR, outL, outR, n);
+  } else {
+    RunUnitSSE2<T>(*this, inL, inR, outL, outR, n);
+  }
 }
 
 template class CStereoModDelay<float>;

@@ -5,6 +5,7 @@
 #define QV_DSP_STEREOMODDELAY_H
 
 #include "FastSin.h"
+#include "VectorUnits.h"
 
 template <typename T>
 class CStereoModDelay {
@@ -35,6 +36,8 @@ class CStereoModDelay {
   void set_3BandDamping(double lowPole, double highPole, double highGain, double midGain, double lowGain);
   // n samples; the outputs may be the inputs.
   void DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long n);
+  // The same at a vector level the caller read (QVDSP::ActiveVectorLevel()).
+  void DoStereoModDelay(T* inL, T* inR, T* outL, T* outR, long n, QVDSP::VectorLevel level);
 
   // Zeroes both lines and the four damping states.
   void Clear();

@@ -146,6 +146,12 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
       {"damping", [](CComb<T>& c, T*) { c.set_3BandDamping(0.5, -0.1, 0.99, 0.995, 0.999); }},
       {"cleared", [](CComb<T>& c, T*) { c.Clear(); }},
       {"its own block", [&spare](CComb<T>& c, T*) { c.Do3BandComb(spare, 37); }},
+      {"a bank block of its own, without kept state",
+       [&spare](CComb<T>& c, T*) {
+         const QVDSP::CombLane<T> lane{&c, spare};
+         QVDSP::CombLane<T> scratch[1];
+         QVDSP::RunCombBank(&lane, 1, 37, scratch);
+       }},
       {"ring detached", [](CComb<T>& c, T*) { c.AttachRing(nullptr, 0); }},
   };
   const bool wide = QVDSP::ProcessorVectorLevel() >= VectorLevel::kAVX2;
@@ -223,6 +229,101 @@ TYPED_TEST(CombBankExact, KeptStateFollowsEveryChangeBetweenBlocks) {
           }
         }
       }
+    }
+  }
+}
+
+// The moving part of a comb as its own calls show it.
+template <typename T>
+struct Moving {
+  long position, remaining, ringRead;
+  T state1, state2;
+  bool cleared;
+  bool operator==(const Moving& o) const {
+    return position == o.position && remaining == o.remaining && ringRead == o.ringRead && state1 == o.state1 &&
+           state2 == o.state2 && cleared == o.cleared;
+  }
+};
+
+template <typename T>
+Moving<T> MovingOf(const CComb<T>& c, const T* ring) {
+  const auto& k = c.LoadKernelState();
+  return {k.position - c.get_Buffer(), k.remaining, k.ringRead ? k.ringRead - ring : -1, k.state1, k.state2,
+          c.is_Cleared()};
+}
+
+// With the state it keeps, the bank runs combs that change lanes and groups,
+// leave the list and come back: every block gives what the combs' own block
+// functions give, and every comb, in the list or not, shows its current
+// moving part between blocks.
+TYPED_TEST(CombBankExact, CombsShowTheirStateWhileLanesMove) {
+  using T = TypeParam;
+  using QVDSP::VectorLevel;
+  const long ringLength = 12000;
+  constexpr int kCount = 40;
+  // The lane lists, six blocks each: all; without comb 3 (the later combs
+  // one lane down, some into the group before); all again (one lane up);
+  // the first 24 (the last groups rest); all; all in reverse order.
+  std::vector<std::vector<int>> lists;
+  {
+    std::vector<int> all(kCount);
+    for (int k = 0; k < kCount; ++k) all[k] = k;
+    std::vector<int> without3 = all;
+    without3.erase(without3.begin() + 3);
+    const std::vector<int> first24(all.begin(), all.begin() + 24);
+    const std::vector<int> reversed(all.rbegin(), all.rend());
+    lists = {all, without3, all, first24, all, reversed};
+  }
+  constexpr int kBlocks = 36;
+  const long sizes[] = {32, 7, 96};
+  std::vector<VectorLevel> levels = {VectorLevel::kSSE2};
+  if (QVDSP::ProcessorVectorLevel() >= VectorLevel::kAVX2) levels.push_back(VectorLevel::kAVX2);
+  if (QVDSP::ProcessorVectorLevel() >= VectorLevel::kAVX512) levels.push_back(VectorLevel::kAVX512);
+  for (VectorLevel level : levels) {
+    SCOPED_TRACE("vector level " + std::to_string(static_cast<int>(level)));
+    Bank<T> a = MakeBank<T>(kCount, ringLength, 900);
+    Bank<T> b = MakeBank<T>(kCount, ringLength, 900);
+    std::vector<T> expected[kBlocks][2];
+    std::vector<std::vector<Moving<T>>> states(kBlocks);
+    QVDSP::CombBankKeep<T> keep;
+    std::vector<QVDSP::CombLane<T>> lanes, scratch(kCount);
+    // As in the test above, the combs' own block functions run all the way
+    // first.
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool bank = pass == 1;
+      Bank<T>& x = bank ? b : a;
+      std::mt19937 gen(5);
+      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+      std::vector<T> out[2];
+      for (std::vector<T>& o : out) o.reserve(96);
+      if (bank) QVDSP::ForceVectorLevelForTesting(level);
+      for (int block = 0; block < kBlocks; ++block) {
+        const long n = sizes[block % 3];
+        for (long j = 0; j < n; ++j) {
+          for (int side = 0; side < 2; ++side) Feed(x, side, static_cast<T>(noise(gen)));
+        }
+        for (int side = 0; side < 2; ++side) out[side].assign(n, T(0.125));
+        const std::vector<int>& list = lists[block / 6];
+        lanes.clear();
+        for (int k : list) {
+          if (bank) {
+            lanes.push_back({x.combs[k].get(), out[k & 1].data()});
+          } else {
+            x.combs[k]->Do3BandComb(out[k & 1].data(), n);
+          }
+        }
+        if (bank) QVDSP::RunCombBank(lanes.data(), static_cast<int>(lanes.size()), n, scratch.data(), &keep);
+        std::vector<Moving<T>> now;
+        for (int k = 0; k < kCount; ++k) now.push_back(MovingOf(*x.combs[k], x.ring[k & 1].data()));
+        if (bank) {
+          for (int side = 0; side < 2; ++side) ASSERT_EQ(expected[block][side], out[side]) << "block " << block;
+          for (int k = 0; k < kCount; ++k) ASSERT_TRUE(states[block][k] == now[k]) << "block " << block << " comb " << k;
+        } else {
+          for (int side = 0; side < 2; ++side) expected[block][side] = out[side];
+          states[block] = now;
+        }
+      }
+      QVDSP::ClearVectorLevelForTesting();
     }
   }
 }

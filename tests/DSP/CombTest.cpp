@@ -309,4 +309,69 @@ TYPED_TEST(CombTest, BlockSplittingDoesNotChangeTheOutput) {
   for (size_t k = 1; k < outs.size(); ++k) EXPECT_EQ(outs[0], outs[k]) << k;
 }
 
+// A caller may keep a comb's moving part itself between blocks: the comb's
+// reads show it as it stands there, a return to that place brings it back
+// as it is, and any change of the comb first takes it back, so that the
+// change works on it (a new delay moves on from its position).
+TYPED_TEST(CombTest, ALentMovingPartIsReadWhereItIsKeptAndComesBackAtAChange) {
+  using T = TypeParam;
+  struct Held {
+    T* position;
+    long remaining;
+    T* ringRead;
+    T state1, state2;
+  };
+  struct Case {
+    const char* name;
+    void (*act)(CComb<T>&, Held&);
+    bool change;    // a change of the comb: its revision moves on
+    long position;  // then, from the buffer start
+    long remaining;
+    T state1;
+  };
+  const Case cases[] = {
+      {"returned", [](CComb<T>& c, Held& h) { c.ReturnMovingState(&h.position); }, false, 20, 30, T(0.5)},
+      {"new delay", [](CComb<T>& c, Held&) { c.set_DelayInSamples(40); }, true, 20, 20, T(0.5)},
+      {"cleared", [](CComb<T>& c, Held&) { c.Clear(); }, true, 20, 30, T(0)},
+      {"damping", [](CComb<T>& c, Held&) { c.set_3BandDamping(0.5, -0.1, 0.9, 0.9, 0.9); }, true, 20, 30, T(0)},
+      {"input gain", [](CComb<T>& c, Held&) { c.calc_InputDamp(); }, true, 20, 30, T(0.5)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CComb<T> comb(100);
+    comb.set_DelayInSamples(50);
+    RingFeed<T> feed(256);
+    feed.Attach(comb, 0);
+    std::vector<T> out(8, T(0));
+    comb.Do3BandComb(out.data(), 8);
+    T* const buffer = comb.LoadKernelState().buffer;
+    T* const ring = feed.ring.data();
+    Held held{buffer + 10, 40, ring + 100, T(0.25), T(-0.25)};
+    const unsigned revision = comb.get_Revision();
+    comb.LendMovingState({&held.position, &held.remaining, &held.ringRead, &held.state1, &held.state2});
+    EXPECT_EQ(revision, comb.get_Revision());
+    EXPECT_TRUE(comb.is_Lent());
+    // Moved on where it is kept: read as it stands.
+    held = {buffer + 20, 30, ring + 90, T(0.5), T(-0.5)};
+    EXPECT_EQ(buffer + 20, comb.LoadKernelState().position);
+    EXPECT_EQ(30, comb.LoadKernelState().remaining);
+    EXPECT_EQ(ring + 90, comb.LoadKernelState().ringRead);
+    EXPECT_EQ(T(0.5), comb.LoadKernelState().state1);
+    EXPECT_EQ(T(-0.5), comb.LoadKernelState().state2);
+    // A return meant for another place leaves it lent.
+    T* elsewhere = nullptr;
+    comb.ReturnMovingState(&elsewhere);
+    EXPECT_TRUE(comb.is_Lent());
+    k.act(comb, held);
+    EXPECT_FALSE(comb.is_Lent());
+    EXPECT_EQ(k.change, comb.get_Revision() != revision);
+    // Back in the comb: what is kept elsewhere no longer counts.
+    held = {buffer, 1, ring, T(9), T(9)};
+    EXPECT_EQ(buffer + k.position, comb.LoadKernelState().position);
+    EXPECT_EQ(k.remaining, comb.LoadKernelState().remaining);
+    EXPECT_EQ(ring + 90, comb.LoadKernelState().ringRead);
+    EXPECT_EQ(k.state1, comb.LoadKernelState().state1);
+  }
+}
+
 }  // namespace

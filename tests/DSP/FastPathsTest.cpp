@@ -265,6 +265,61 @@ TYPED_TEST(FastPathExact, AllpassAndDelayMatchThePlainUnits) {
   });
 }
 
+// The engine's two pre-delays in one pass, each sample plus the denormal
+// guard on its way in: the same as adding the guard and then running two
+// plain lines, with their delays (0 and 1 among them, and different on the
+// two sides) changed between blocks; the zeros in the input show whether
+// the guard went in (it is lost on larger samples).
+TYPED_TEST(FastPathExact, DelayPairAddingMatchesTwoPlainLinesFedTheSum) {
+  using T = TypeParam;
+  constexpr long kCapacity = 3000;
+  const T addend = static_cast<T>(1.0e-18f);
+  ForEachLevel([&](VectorLevel level) {
+    for (long block : kBlockSizes) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      std::mt19937 gen(static_cast<unsigned>(31 * block));
+      CDelay<T> fastL(kCapacity), fastR(kCapacity);
+      qvref::CDelay<T> plainL(kCapacity), plainR(kCapacity);
+      auto retune = [&](CDelay<T>& f, qvref::CDelay<T>& p) {
+        const int pick = std::uniform_int_distribution<int>(0, 4)(gen);
+        const long d = pick == 0   ? 0
+                       : pick == 1 ? 1
+                       : pick == 2 ? std::uniform_int_distribution<long>(2, 40)(gen)
+                                   : std::uniform_int_distribution<long>(41, kCapacity)(gen);
+        for (T* b : {f.buffer, p.buffer}) std::fill(b + d, b + kCapacity, T(0));
+        f.delay = p.delay = d;
+      };
+      retune(fastL, plainL);
+      retune(fastR, plainR);
+      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+      const long total = std::max(6 * block, 3 * kCapacity);
+      for (long done = 0, k = 0; done < total; done += block, ++k) {
+        const long n = std::min(block, total - done);
+        std::vector<T> l(n), r(n);
+        for (long i = 0; i < n; ++i) {
+          l[i] = i % 5 == 2 ? T(-0.0) : static_cast<T>(noise(gen));
+          r[i] = static_cast<T>(noise(gen));
+        }
+        std::vector<T> pl = l, pr = r;
+        CDelay<T>::DoDelayPairAdding(fastL, fastR, l.data(), r.data(), n, addend, level);
+        for (long i = 0; i < n; ++i) {
+          pl[i] += addend;
+          pr[i] += addend;
+        }
+        plainL.DoDelay(pl.data(), pl.data(), n);
+        plainR.DoDelay(pr.data(), pr.data(), n);
+        ExpectSameBits(l, pl, "left");
+        ExpectSameBits(r, pr, "right");
+        if (::testing::Test::HasFatalFailure()) return;
+        if (k % 3 == 1) retune(fastL, plainL);
+        if (k % 4 == 2) retune(fastR, plainR);
+      }
+      EXPECT_EQ(0, std::memcmp(fastL.buffer, plainL.buffer, kCapacity * sizeof(T)));
+      EXPECT_EQ(0, std::memcmp(fastR.buffer, plainR.buffer, kCapacity * sizeof(T)));
+    }
+  });
+}
+
 // A chain takes every other allpass of a list (as the engine's left and right
 // chains do) and equals the plain allpasses one after the other, with delays
 // and coefficients changed between blocks.

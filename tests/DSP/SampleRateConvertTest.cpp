@@ -78,17 +78,26 @@ TYPED_TEST(ConvertTest, ImpulseLandsAtTheLatencyPlusTwoTargetSamples) {
 
 TYPED_TEST(ConvertTest, EqualRatesAndInactiveConvertersPassThrough) {
   using T = TypeParam;
-  std::vector<float> in(100);
-  for (int i = 0; i < 100; ++i) in[i] = float(i) * 0.25f - 3;
-  for (bool equal : {true, false}) {
-    auto c = MakeConverter<T>(48000, equal ? 48000 : 96000, 100, 100);
-    if (!equal) c->active = false;
-    std::vector<T> mid(110, T(-9));
-    EXPECT_EQ(100, c->DoConvertInput(in.data(), mid.data(), 100));
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(T(in[i]), mid[i]);
-    std::vector<float> out(100, 1.0f);
-    c->DoConvertOutput(mid.data(), out.data(), 100, 100);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(in[i] + 1.0f, out[i]);
+  // Every length around the widths the samples are moved in; nothing past
+  // the block is touched.
+  for (long n : {1L, 3L, 7L, 8L, 9L, 15L, 16L, 17L, 31L, 32L, 33L, 100L}) {
+    std::vector<float> in(n);
+    for (long i = 0; i < n; ++i) in[i] = float(i) * 0.25f - 3;
+    for (bool equal : {true, false}) {
+      SCOPED_TRACE(std::to_string(n) + (equal ? " equal" : " inactive"));
+      auto c = MakeConverter<T>(48000, equal ? 48000 : 96000, 100, 100);
+      if (!equal) c->active = false;
+      std::vector<T> mid(n + 10, T(-9));
+      EXPECT_EQ(n, c->DoConvertInput(in.data(), mid.data(), n));
+      for (long i = 0; i < n; ++i) EXPECT_EQ(T(in[i]), mid[i]) << i;
+      for (long i = n; i < n + 10; ++i) EXPECT_EQ(T(-9), mid[i]) << i;
+      // Internal samples that a float does not hold are rounded once, then added.
+      for (long i = 0; i < n; ++i) mid[i] = T(in[i]) + T(1) / T(3);
+      std::vector<float> out(n + 10, 1.0f);
+      c->DoConvertOutput(mid.data(), out.data(), n, n);
+      for (long i = 0; i < n; ++i) EXPECT_EQ(1.0f + static_cast<float>(mid[i]), out[i]) << i;
+      for (long i = n; i < n + 10; ++i) EXPECT_EQ(1.0f, out[i]) << i;
+    }
   }
 }
 

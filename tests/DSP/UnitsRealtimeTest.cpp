@@ -36,6 +36,8 @@ TYPED_TEST(UnitsRealtimeTest, BlockFunctionsAllocateNothing) {
   allpass->set_DelayInSamples(347);
   auto delay = std::make_unique<CDelay<T>>(110000);
   delay->delay = 3000;
+  auto delayR = std::make_unique<CDelay<T>>(110000);
+  delayR->delay = 1;  // the one-element line
   auto mod = std::make_unique<CStereoModDelay<T>>();
   mod->delayL = 13000;
   mod->delayR = 9000;
@@ -57,6 +59,7 @@ TYPED_TEST(UnitsRealtimeTest, BlockFunctionsAllocateNothing) {
     biquad->set_TP2(1000 + block * 100, 2.5);  // a change pending every block
     const long m = in->DoConvertInput(hostIn.data(), a.data(), n);
     delay->DoDelay(a.data(), a.data(), m);
+    CDelay<T>::DoDelayPairAdding(*delay, *delayR, a.data(), b.data(), m, T(1e-18f), QVDSP::ActiveVectorLevel());
     mod->DoStereoModDelay(a.data(), b.data(), a.data(), b.data(), m);
     comb->Do3BandComb(b.data(), m);
     allpass->DoAllpassReplace(b.data(), b.data(), m);

@@ -484,23 +484,34 @@ TEST_F(EffectTest, AnEngineWithoutBlockSizeIsPassedBy) {
 
 TEST_F(EffectTest, PeaksPassOverNaNWhereverTheLargestSampleLies) {
   Resumed();
-  for (int n : {1, 7, 8, 9, 16, 17, 31, 40}) {
-    for (int at = 0; at < n; ++at) {
-      std::vector<float> l(n), r(n, 0.0f), o1(n), o2(n);
-      for (int i = 0; i < n; ++i) l[i] = (i % 2 ? -0.01f : 0.01f) * float(i % 5);
-      l[at] = -0.8f;
-      // NaN, of either sign, is never the peak, also when it follows the
-      // largest sample at a distance of 4, 8 or 16.
-      for (int d : {3, 4, 8, 16})
-        if ((at + d) % n != at) l[(at + d) % n] = d % 2 ? -std::nanf("") : std::nanf("");
-      const float expected = 0.8f;
-      float* in[2] = {l.data(), r.data()};
-      float* out[2] = {o1.data(), o2.data()};
-      effect_->getVU(nullptr, nullptr);
-      effect_->processReplacing(in, out, n);
-      float inPeak = -1.f, outPeak = -1.f;
-      ASSERT_TRUE(effect_->getVU(&inPeak, &outPeak));
-      EXPECT_EQ(expected, inPeak) << "block " << n << ", largest at " << at;
+  // The largest sample in either channel, at every place of blocks below,
+  // at and around the widths the peaks are gathered in; the engine here
+  // writes the negated input, so the output peak is the same.
+  for (int side : {0, 1}) {
+    for (int n : {1, 7, 8, 9, 16, 17, 31, 32, 33, 40}) {
+      for (int at = 0; at < n; ++at) {
+        std::vector<float> ch[2] = {std::vector<float>(n), std::vector<float>(n)};
+        std::vector<float> o1(n), o2(n);
+        std::vector<float>& l = ch[side];
+        for (int i = 0; i < n; ++i) {
+          l[i] = (i % 2 ? -0.01f : 0.01f) * float(i % 5);
+          ch[1 - side][i] = 0.5f * l[i];
+        }
+        l[at] = -0.8f;
+        // NaN, of either sign, is never the peak, also when it follows the
+        // largest sample at a distance of 4, 8 or 16.
+        for (int d : {3, 4, 8, 16})
+          if ((at + d) % n != at) l[(at + d) % n] = d % 2 ? -std::nanf("") : std::nanf("");
+        const float expected = 0.8f;
+        float* in[2] = {ch[0].data(), ch[1].data()};
+        float* out[2] = {o1.data(), o2.data()};
+        effect_->getVU(nullptr, nullptr);
+        effect_->processReplacing(in, out, n);
+        float inPeak = -1.f, outPeak = -1.f;
+        ASSERT_TRUE(effect_->getVU(&inPeak, &outPeak));
+        EXPECT_EQ(expected, inPeak) << "channel " << side << ", block " << n << ", largest at " << at;
+        EXPECT_EQ(expected, outPeak) << "channel " << side << ", block " << n << ", largest at " << at;
+      }
     }
   }
 }
