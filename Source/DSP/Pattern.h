@@ -9,13 +9,18 @@
 #include "Allpass.h"
 #include "ReflectionStruct.h"
 
-// One tap as the block function runs it: the ring frame it writes next, its
-// source and its gains into the frame's left and right element.
+// One tap as the block function runs it: where it writes next, as elements
+// from the read position (negative behind it), its source, its gains into
+// the frame's left and right element (also as a vector's worth, left and
+// right in turn), and which tap it is (2 x row + side).
 template <typename T>
 struct PatternTapRun {
-  long index;  // element index of the frame's left element
+  static constexpr int kGainElements = 64 / sizeof(T);
+  T gains[kGainElements];
+  long ahead;
   const T* source;
   T toLeft, toRight;
+  int id;
 };
 
 template <typename T>
@@ -27,6 +32,9 @@ class CPattern {
   static constexpr int kAllpassCount = 6;        // diffusion allpasses, two per stage
   static constexpr long kRingElements = 140000;  // stereo interleaved accumulators
   static constexpr long kRingLength = 139992;    // elements that the tap placement may use
+  // Short blocks gather up to this many samples before their diffusion and
+  // taps run (see processChunk); the diffusion buffers hold at least as many.
+  static constexpr long kTapWindow = 256;
 
   // One reflection of a pattern row.
   struct Row {
@@ -91,6 +99,8 @@ class CPattern {
   const Row& get_LeftRow(int k) const { return leftRows[k]; }
   const Row& get_RightRow(int k) const { return rightRows[k]; }
   TapInfo get_Tap(int k) const;
+  // As the diffusion last ran: the samples of short blocks gathered since
+  // run through it with their taps, or at the next change.
   const CAllpass<T>& get_Allpass(int i) const { return *allpass[i]; }  // i = 0..5
 
  private:
@@ -103,6 +113,15 @@ class CPattern {
   void calcDiffusionDelays();
   void runDiffusion(T* inL, T* inR, long n);
   void processChunk(T* inL, T* inR, T* outL, T* outR, long n);
+  // Makes the kept runs from the taps as they stand.
+  void keepTapRuns();
+  // The kept taps over n samples of the diffusion buffers from their start,
+  // from tapPos_ on; with read, the read-out of the same samples too.
+  void runTaps(const T* inL, const T* inR, T* outL, T* outR, long n, bool read);
+  // The read-out alone, the input gathered.
+  void readOnly(const T* inL, const T* inR, T* outL, T* outR, long n);
+  // Diffuses the gathered samples and adds what they give at the taps.
+  void flushPending();
   // Writes the kept runs' tap positions back to leftTap and rightTap and
   // drops the runs; whatever moves a tap or changes its gains or its source
   // calls it first.
@@ -140,20 +159,28 @@ class CPattern {
   double shortestTime = 0.0;
   double longestTime = 0.0;
   float scaleFactor = 0.0f;
-  // The block function's tap order (farthest ring index first) as it stood
-  // after the last run: taps move on together, so the next run's order
-  // differs from it only where a tap wrapped.
-  int tapOrder_[2 * kRows] = {};
-  int tapOrderCount_ = 0;
-  // Whether tapOrder_ is the order of the taps as they stand: taps placed
-  // anew or a tap that wrapped clear it.
-  bool tapOrderSorted_ = false;
-  // The taps as the block function runs them, in row order (each row's left
-  // tap, then its right tap), as they stood after the last run. Valid while
-  // tapRunsKept_: whatever moves a tap or changes its gains or its source
-  // (CalcParams, new or deleted diffusion buffers) clears it.
+  // The taps as the block function runs them, farthest ring element first
+  // (equal elements in row order), as they stood after the last run. Taps
+  // move on together, so the order changes only where taps wrap, and those
+  // go from the front to the back. Valid while tapRunsKept_: whatever moves
+  // a tap or changes its gains or its source (CalcParams, new or deleted
+  // diffusion buffers) clears it.
   PatternTapRun<T> tapRuns_[2 * kRows] = {};
+  // How many of the kept runs, from the front, are at or ahead of the read
+  // position: only a wrap (of a tap or of the read) changes it.
+  int tapsAhead_ = 0;
   bool tapRunsKept_ = false;
+  // Samples gathered whose diffusion and tap additions are still to be made
+  // (only while tapRunsKept_), the ring element the kept runs count from
+  // (the read position when the first of them was read), and the nearest
+  // tap's distance from the read position in frames: a sample's additions
+  // are read that many samples later at the soonest.
+  long pending_ = 0;
+  long tapPos_ = 0;
+  long tapReach_ = 0;
+  // The input of the gathered samples, left and right: their diffusion runs
+  // with their taps.
+  T gathered_[2][kTapWindow];
 };
 
 extern template class CPattern<float>;

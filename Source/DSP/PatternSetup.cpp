@@ -44,6 +44,7 @@ CPattern<T>::CPattern() : ring{} {
 
 template <typename T>
 CPattern<T>::~CPattern() {
+  tapRunsKept_ = false;  // what is gathered will not sound
   for (auto& a : allpass) {
     a.reset();
   }
@@ -89,6 +90,7 @@ void CPattern<T>::set_RoomSize(double size) {
 
 template <typename T>
 void CPattern<T>::set_Density(double value) {
+  forgetTapRuns();  // the samples gathered so far diffuse as the stages stand
   density = std::clamp(value, 0.0, 1.0);
   for (int stage = 0; stage < 3; ++stage) {
     if (density <= kStageOn[stage]) {
@@ -100,6 +102,7 @@ void CPattern<T>::set_Density(double value) {
 
 template <typename T>
 void CPattern<T>::set_SampleRate(double rate) {
+  forgetTapRuns();  // the kept runs count from the read position, which moves
   sampleRate = rate;
   position = ring;
   CalcParams(0);
@@ -114,16 +117,18 @@ bool CPattern<T>::set_BlockSize(long n) {
     return false;
   }
   // All new buffers exist before the old ones go; a failure throws and frees
-  // whatever was made so far.
+  // whatever was made so far. The samples that short blocks gather (up to
+  // kTapWindow) diffuse into them together, so they hold at least that many.
+  const std::size_t length = static_cast<std::size_t>(std::max(n, kTapWindow));
   std::unique_ptr<T[]> fresh[kAllpassCount];
   for (auto& b : fresh) {
-    b = std::make_unique<T[]>(static_cast<std::size_t>(n));
+    b = std::make_unique<T[]>(length);
   }
+  forgetTapRuns();  // what is gathered diffuses into the old buffers, which the runs read
   for (int i = 0; i < kAllpassCount; ++i) {
     diffusion[i] = std::move(fresh[i]);
   }
   blockSize = n;
-  forgetTapRuns();
   return true;
 }
 
@@ -139,14 +144,15 @@ bool CPattern<T>::isDiffusionPufferValid() const {
 
 template <typename T>
 void CPattern<T>::DeleteBuffers() {
+  forgetTapRuns();  // what is gathered diffuses into the buffers, which the runs read
   for (auto& b : diffusion) {
     b.reset();
   }
-  forgetTapRuns();
 }
 
 template <typename T>
 void CPattern<T>::suspend() {
+  forgetTapRuns();  // what is gathered goes into the ring, which is silenced
   std::fill(std::begin(ring), std::end(ring), T(0));
   for (int i = 0; i < kAllpassCount; ++i) {
     clearAllpass(i);
@@ -253,7 +259,6 @@ void CPattern<T>::placeTaps() {
     leftTap[k] = place(leftRows[k]);
     rightTap[k] = place(rightRows[k]);
   }
-  tapOrderSorted_ = false;
   third = rowCount / 3;
   twoThirds = 2 * third;
   std::fill(ring + activeEnd_, ring + ringLength, T(0));

@@ -2,6 +2,7 @@
 // pans, diffusion stages, the reflection list and the real-time rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -429,6 +430,49 @@ TYPED_TEST(PatternTest, LongBlocksAndInPlaceMatchPlainBlocks) {
   }
   EXPECT_EQ(ioL, refL);
   EXPECT_EQ(ioR, refR);
+}
+
+// Short blocks gather until the samples they hold would reach the read
+// position through the nearest tap; they sound as blocks too long to gather
+// do, whatever that distance, with block lengths on both sides of it.
+TYPED_TEST(PatternTest, ShortBlocksSoundAsLongBlocksWhateverTheNearestTap) {
+  using T = TypeParam;
+  const long n = 20000;
+  std::vector<T> inL(n), inR(n);
+  for (long i = 0; i < n; ++i) {
+    inL[i] = static_cast<T>(std::sin(0.037 * i) + (i % 101 == 0 ? 1.0 : 0.0));
+    inR[i] = static_cast<T>(std::cos(0.011 * i) - (i % 89 == 0 ? 0.5 : 0.0));
+  }
+  // Pattern 12 starts at 3 ms: nearest taps of 6 to 132 frames.
+  for (double size : {0.0, 0.02, 0.1, 0.3, 1.0}) {
+    auto longBlocks = std::make_unique<CPattern<T>>();
+    auto& u = *this->unit;
+    for (CPattern<T>* p : {longBlocks.get(), &u}) {
+      p->set_ReflectionPattern(12);
+      p->set_RoomSize(size);
+      p->set_Density(0.5);
+    }
+    long nearest = n;
+    for (int k = 0; k < u.get_RowCount(); ++k) {
+      nearest = std::min({nearest, u.get_Tap(k).leftOffset, u.get_Tap(k).rightOffset});
+    }
+    SCOPED_TRACE(testing::Message() << "room size " << size << ", nearest tap " << nearest << " frames");
+    ASSERT_TRUE(longBlocks->set_BlockSize(1024));
+    ASSERT_TRUE(u.set_BlockSize(64));
+    std::vector<T> refL, refR;
+    ::run(*longBlocks, inL, inR, refL, refR, 1024);
+    std::vector<T> outL(n), outR(n);
+    const long lengths[] = {nearest - 1, nearest, 1, nearest + 1, 3, 64, 255, 300, nearest};
+    long at = 0;
+    for (int b = 0; at < n; ++b) {
+      const long m = std::min(std::max(lengths[b % 9], 1L), n - at);
+      u.DoPattern(inL.data() + at, inR.data() + at, outL.data() + at, outR.data() + at, m);
+      at += m;
+    }
+    EXPECT_EQ(outL, refL);
+    EXPECT_EQ(outR, refR);
+    this->unit = std::make_unique<CPattern<T>>();
+  }
 }
 
 TYPED_TEST(PatternTest, SuspendSilencesWhatIsPending) {

@@ -20,6 +20,7 @@ class CPattern {
   static constexpr int kAllpassCount = 6;        // diffusion allpasses, two per stage
   static constexpr long kRingElements = 140000;  // stereo interleaved accumulators
   static constexpr long kRingLength = 139992;    // elements that the tap placement may use
+  static constexpr long kTapWindow = 256;        // the least length of the diffusion buffers
 
   // One reflection of a pattern row.
   struct Row {
@@ -129,9 +130,6 @@ class CPattern {
   double shortestTime = 0.0;
   double longestTime = 0.0;
   float scaleFactor = 0.0f;
-  // Cleared by the shared set-up when it places the taps; the plain block
-  // function keeps no tap order.
-  bool tapOrderSorted_ = false;
   // Cleared by the shared set-up whenever a tap may move or change; the
   // plain block function keeps no taps of its own.
   bool tapRunsKept_ = false;
