@@ -135,7 +135,7 @@ QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, do
   using V = typename QVDSP::Vec<T, W>::type;
   using VD = typename QVDSP::Vec<double, WD>::type;
   constexpr int P = W / WD;
-  static_assert(P == 1 || (P == 2 && W == 4), "one part, or two of four floats (FeedRunFloatAVX2 has eight)");
+  static_assert(P == 1 || (P == 2 && W == 4), "one part, or two of four floats (FeedRunFloat8 has eight)");
   long s = 0;
   if (run >= W) {
     // The previous values in the top lane.
@@ -179,11 +179,24 @@ QV_ALWAYS_INLINE void FeedRun(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, do
   FeedTail(x0, x1, l, r, f, g, e0, e1, s, run);
 }
 
-// FeedRun of float samples eight at a time, in two vectors of four doubles.
-QV_TARGET_AVX2 void FeedRunFloatAVX2(float* x0, float* x1, float* l, float* r, float f, float g, double& e0,
-                                     double& e1, long run) {
-  using V = QVDSP::Vec<float, 8>::type;
+// FeedRun of float samples eight at a time, in two vectors of four doubles
+// (one vector of eight doubles would go through the stack at every step).
+template <typename T>
+QV_ALWAYS_INLINE void FeedRunFloat8(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
+  static_assert(sizeof(T) == sizeof(float), "float samples");
+  using V = typename QVDSP::Vec<T, 8>::type;
+  using H = typename QVDSP::Vec<T, 4>::type;
   using VD = QVDSP::Vec<double, 4>::type;
+  const auto lower = [](const V& v) QV_ALWAYS_INLINE_LAMBDA {
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), VD);
+  };
+  const auto upper = [](const V& v) QV_ALWAYS_INLINE_LAMBDA {
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), VD);
+  };
+  const auto join = [](const VD& lo, const VD& hi) QV_ALWAYS_INLINE_LAMBDA {
+    const H a = __builtin_convertvector(lo, H), b = __builtin_convertvector(hi, H);
+    return V(__builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7));
+  };
   long s = 0;
   if (run >= 8) {
     // The previous values in the top lane.
@@ -192,25 +205,17 @@ QV_TARGET_AVX2 void FeedRunFloatAVX2(float* x0, float* x1, float* l, float* r, f
     lastB[3] = e1;
     for (; s + 8 <= run; s += 8) {
       const V u0 = QVDSP::LoadU<V>(x0 + s), u1 = QVDSP::LoadU<V>(x1 + s);
-      const __m256 sa = reinterpret_cast<__m256>(f * u0 + g * u1);
-      const __m256 sb = reinterpret_cast<__m256>(f * u1 + g * u0);
-      const VD a0 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_castps256_ps128(sa)));
-      const VD a1 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_extractf128_ps(sa, 1)));
-      const VD b0 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_castps256_ps128(sb)));
-      const VD b1 = reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_extractf128_ps(sb, 1)));
+      const V sa = f * u0 + g * u1;
+      const V sb = f * u1 + g * u0;
+      const VD a0 = lower(sa), a1 = upper(sa);
+      const VD b0 = lower(sb), b1 = upper(sb);
       const VD ya0 = 1.5 * a0 - 0.5 * QVDSP::ShiftInTop<4>(lastA, a0);
       const VD ya1 = 1.5 * a1 - 0.5 * QVDSP::ShiftInTop<4>(a0, a1);
       const VD yb0 = 1.5 * b0 - 0.5 * QVDSP::ShiftInTop<4>(lastB, b0);
       const VD yb1 = 1.5 * b1 - 0.5 * QVDSP::ShiftInTop<4>(b0, b1);
-      const V va = reinterpret_cast<V>(_mm256_insertf128_ps(
-          _mm256_castps128_ps256(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(ya0))),
-          _mm256_cvtpd_ps(reinterpret_cast<__m256d>(ya1)), 1));
-      const V vb = reinterpret_cast<V>(_mm256_insertf128_ps(
-          _mm256_castps128_ps256(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(yb0))),
-          _mm256_cvtpd_ps(reinterpret_cast<__m256d>(yb1)), 1));
       // Stored downward: lane k goes to l[-(s + k)].
-      QVDSP::StoreU(l - s - 7, QVDSP::Reverse<8>(va));
-      QVDSP::StoreU(r - s - 7, QVDSP::Reverse<8>(vb));
+      QVDSP::StoreU(l - s - 7, QVDSP::Reverse<8>(join(ya0, ya1)));
+      QVDSP::StoreU(r - s - 7, QVDSP::Reverse<8>(join(yb0, yb1)));
       QVDSP::StoreU(x0 + s, V{});
       QVDSP::StoreU(x1 + s, V{});
       lastA = a1;
@@ -244,7 +249,7 @@ void FeedRunSSE2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, lon
 template <typename T>
 QV_TARGET_AVX2 void FeedRunAVX2(T* x0, T* x1, T* l, T* r, T f, T g, double& e0, double& e1, long run) {
   if constexpr (sizeof(T) == 4) {
-    FeedRunFloatAVX2(x0, x1, l, r, f, g, e0, e1, run);
+    FeedRunFloat8(x0, x1, l, r, f, g, e0, e1, run);
   } else {
     FeedRun<T, 4, 4>(x0, x1, l, r, f, g, e0, e1, run);
   }
