@@ -71,31 +71,28 @@ QV_ALWAYS_INLINE void AllpassBlock(const T* in, T* out, T* buffer, int delay, T 
 // chain's short allpasses wrap often, so what is left after the full vectors
 // goes through one vector of half the width when that still is a whole
 // unit's vector, the rest sample by sample.
+// One vector of U of each of the two runs of AllpassRunPair, at j.
+template <typename U, typename T>
+QV_ALWAYS_INLINE void AllpassStepPair(T* x0, T* pos0, T g0, T* x1, T* pos1, T g1, long j) {
+  const U a = QVDSP::LoadU<U>(x0 + j);
+  const U b = QVDSP::LoadU<U>(x1 + j);
+  const U ya = QVDSP::LoadU<U>(pos0 + j) - g0 * a;
+  const U yb = QVDSP::LoadU<U>(pos1 + j) - g1 * b;
+  QVDSP::StoreU(pos0 + j, g0 * ya + a);
+  QVDSP::StoreU(pos1 + j, g1 * yb + b);
+  QVDSP::StoreU(x0 + j, ya);
+  QVDSP::StoreU(x1 + j, yb);
+}
+
 template <typename T, int W>
 QV_ALWAYS_INLINE void AllpassRunPair(T* x0, T* pos0, T g0, T* x1, T* pos1, T g1, long run) {
   using V = typename QVDSP::Vec<T, W>::type;
   long j = 0;
-  for (; j + W <= run; j += W) {
-    const V a = QVDSP::LoadU<V>(x0 + j);
-    const V b = QVDSP::LoadU<V>(x1 + j);
-    const V ya = QVDSP::LoadU<V>(pos0 + j) - g0 * a;
-    const V yb = QVDSP::LoadU<V>(pos1 + j) - g1 * b;
-    QVDSP::StoreU(pos0 + j, g0 * ya + a);
-    QVDSP::StoreU(pos1 + j, g1 * yb + b);
-    QVDSP::StoreU(x0 + j, ya);
-    QVDSP::StoreU(x1 + j, yb);
-  }
+  for (; j + W <= run; j += W) AllpassStepPair<V>(x0, pos0, g0, x1, pos1, g1, j);
   if constexpr (W / 2 * sizeof(T) >= 16) {
     using H = typename QVDSP::Vec<T, W / 2>::type;
     if (j + W / 2 <= run) {
-      const H a = QVDSP::LoadU<H>(x0 + j);
-      const H b = QVDSP::LoadU<H>(x1 + j);
-      const H ya = QVDSP::LoadU<H>(pos0 + j) - g0 * a;
-      const H yb = QVDSP::LoadU<H>(pos1 + j) - g1 * b;
-      QVDSP::StoreU(pos0 + j, g0 * ya + a);
-      QVDSP::StoreU(pos1 + j, g1 * yb + b);
-      QVDSP::StoreU(x0 + j, ya);
-      QVDSP::StoreU(x1 + j, yb);
+      AllpassStepPair<H>(x0, pos0, g0, x1, pos1, g1, j);
       j += W / 2;
     }
   }
