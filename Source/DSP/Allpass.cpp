@@ -123,14 +123,12 @@ QV_ALWAYS_INLINE void AllpassBlockPair(CAllpass<T>& a, T* io0, CAllpass<T>& b, T
     p1 = b.buffer;
     l1 = b.delay;
   }
-  if (n <= l0 && n <= l1) {
-    // Neither cursor wraps inside the block (at small blocks the most
-    // common case): one run, without the bookkeeping of the runs below.
-    AllpassRunPair<T, W>(io0, p0, g0, io1, p1, g1, n);
-    p0 += n;
-    p1 += n;
-    l0 -= n;
-    l1 -= n;
+  // Both cursors on by one run, each back to its start at its wrap.
+  const auto advance = [&](long run) QV_ALWAYS_INLINE_LAMBDA {
+    p0 += run;
+    p1 += run;
+    l0 -= run;
+    l1 -= run;
     if (l0 == 0) {
       p0 = a.buffer;
       l0 = a.delay;
@@ -139,24 +137,19 @@ QV_ALWAYS_INLINE void AllpassBlockPair(CAllpass<T>& a, T* io0, CAllpass<T>& b, T
       p1 = b.buffer;
       l1 = b.delay;
     }
+  };
+  if (n <= l0 && n <= l1) {
+    // Neither cursor wraps inside the block (at small blocks the most
+    // common case): one run, without the bookkeeping of the runs below.
+    AllpassRunPair<T, W>(io0, p0, g0, io1, p1, g1, n);
+    advance(n);
     n = 0;
   }
   for (long i = 0; i < n;) {
     const long run = std::min(std::min(l0, l1), n - i);
     AllpassRunPair<T, W>(io0 + i, p0, g0, io1 + i, p1, g1, run);
-    p0 += run;
-    p1 += run;
-    l0 -= run;
-    l1 -= run;
+    advance(run);
     i += run;
-    if (l0 == 0) {
-      p0 = a.buffer;
-      l0 = a.delay;
-    }
-    if (l1 == 0) {
-      p1 = b.buffer;
-      l1 = b.delay;
-    }
   }
   a.position = p0;
   a.remaining = l0;
