@@ -197,20 +197,26 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
   DoVUInput(in, frames);
 
   m_AudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  m_BlockCount.fetch_add(1, std::memory_order_relaxed);
+  // Only the audio thread writes the block count and the block start, and
+  // blocks never overlap: plain loads and stores do, without a locked
+  // instruction per block.
+  m_BlockCount.store(m_BlockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   {
     std::int64_t const now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
-    std::int64_t const last = m_LastBlockStart.exchange(now, std::memory_order_relaxed);
+    std::int64_t const last = m_LastBlockStart.load(std::memory_order_relaxed);
+    m_LastBlockStart.store(now, std::memory_order_relaxed);
     if (last > 0 && now > last) m_BlockInterval.store(now - last, std::memory_order_relaxed);
   }
   bool const held = MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr;
   CReverbBase* engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;
   // The values handed over since the last block reach the engine first; when
   // its own region is busy they wait for the next block, and so does the audio.
-  // While an editor query reads the engine they wait for the next block.
-  if (engine) {
+  // While an editor query reads the engine they wait for the next block. With
+  // nothing handed over the block changes nothing an editor query reads, and
+  // it skips the exchange of flags with the query.
+  if (engine && m_HandOverTail.load(std::memory_order_relaxed) != m_HandOverHead.load(std::memory_order_acquire)) {
     m_AudioApplying.store(true, std::memory_order_seq_cst);
     if (!m_QueryReading.load(std::memory_order_seq_cst) && !ApplyHandedOver()) engine = nullptr;
     m_AudioApplying.store(false, std::memory_order_seq_cst);

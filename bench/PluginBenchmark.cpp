@@ -83,34 +83,53 @@ bool readable(const char* path) { return path && access(path, R_OK) == 0; }
 
 // One plug-in started at a quality (< 0: its own settings) and a block size,
 // with its buffers: runs whole blocks of the input.
+//
+// Only processReplacing is timed. As a host's buffers hold what the host has
+// just produced, each stretch of up to kStageFrames frames is first copied,
+// untimed, into a buffer that stays in the cache, and the plug-in reads its
+// blocks from there. Copied inside the timed loop, straight from the 3.5 MB
+// input, every short block waited on the main memory for its input, in the
+// harness's copy: at 32 frames that was some 8 % of the measured CPU, for
+// our plug-in and the peer alike.
 struct BlockRun {
+  static constexpr size_t kStageFrames = 8192;
   qvhost::VstPlugin& plugin;
   size_t block;
-  std::vector<float> inL, inR, outL, outR;
+  std::vector<float> stageL, stageR, outL, outR;
   double cpu = 0;  // a caller's sum of slice()
   BlockRun(qvhost::VstPlugin& p, int quality, int blockSize) : plugin(p), block(size_t(blockSize)) {
     if (quality >= 0) plugin.setParam(kQualityParameter, float(quality) / 2.f);
     plugin.start(float(kRate), blockSize);
-    inL.resize(block);
-    inR.resize(block);
+    const size_t stage = std::max(block, kStageFrames / block * block);
+    stageL.resize(stage);
+    stageR.resize(stage);
     outL.resize(block);
     outR.resize(block);
   }
   // The whole blocks of `frames` frames from `pos` on; returns their CPU
   // seconds.
   double slice(const Input& in, size_t pos, size_t frames) {
-    float* ins[2] = {inL.data(), inR.data()};
+    const size_t blocks = frames / block;
+    const size_t perStage = stageL.size() / block;
     float* outs[2] = {outL.data(), outR.data()};
-    timespec t0{}, t1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    for (size_t at = pos; at + block <= pos + frames; at += block) {
-      std::copy(in.left.begin() + long(at), in.left.begin() + long(at + block), inL.begin());
-      std::copy(in.right.begin() + long(at), in.right.begin() + long(at + block), inR.begin());
-      plugin.processReplacing(ins, outs, VstInt32(block));
-      benchmark::DoNotOptimize(outL.data());
+    double seconds = 0;
+    for (size_t b = 0; b < blocks;) {
+      const size_t count = std::min(perStage, blocks - b);
+      const long from = long(pos + b * block), to = from + long(count * block);
+      std::copy(in.left.begin() + from, in.left.begin() + to, stageL.begin());
+      std::copy(in.right.begin() + from, in.right.begin() + to, stageR.begin());
+      timespec t0{}, t1{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+      for (size_t k = 0; k < count; ++k) {
+        float* ins[2] = {stageL.data() + k * block, stageR.data() + k * block};
+        plugin.processReplacing(ins, outs, VstInt32(block));
+        benchmark::DoNotOptimize(outL.data());
+      }
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+      seconds += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+      b += count;
     }
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-    return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+    return seconds;
   }
 };
 
