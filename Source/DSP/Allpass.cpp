@@ -1,6 +1,9 @@
 #include "Allpass.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <type_traits>
 
 #include "VectorUnits.h"
 
@@ -174,6 +177,144 @@ QV_TARGET_AVX2 void AllpassChainPairAVX2(CAllpass<T>* const* first, int count, T
   AllpassChainPair<T, 32 / sizeof(T)>(first, count, io0, io1, n);
 }
 
+// AVX-512: 16 floats or 8 doubles a step, and what is left of a run after
+// the full vectors in one masked step, which reads and writes only the run's
+// own elements (those after it belong to the next run, or to no run). The
+// masked-off lanes compute on zeros and are dropped.
+template <typename T>
+struct Wide;
+template <>
+struct Wide<float> {
+  using V = __m512;
+  using M = __mmask16;
+  static constexpr int kLanes = 16;
+};
+template <>
+struct Wide<double> {
+  using V = __m512d;
+  using M = __mmask8;
+  static constexpr int kLanes = 8;
+};
+
+// The first k lanes, 0 < k < kLanes.
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::M FirstLanes(long k) {
+  return static_cast<typename Wide<T>::M>((1u << k) - 1u);
+}
+
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::V MaskedLoad(typename Wide<T>::M m, const T* p) {
+  if constexpr (std::is_same_v<T, float>) {
+    return _mm512_maskz_loadu_ps(m, p);
+  } else {
+    return _mm512_maskz_loadu_pd(m, p);
+  }
+}
+
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE void MaskedStore(T* p, typename Wide<T>::M m, typename Wide<T>::V v) {
+  if constexpr (std::is_same_v<T, float>) {
+    _mm512_mask_storeu_ps(p, m, v);
+  } else {
+    _mm512_mask_storeu_pd(p, m, v);
+  }
+}
+
+// AllpassRun, the last part of the run in one masked step.
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE void AllpassRunAVX512(const T* x, T* y, T* pos, T g, long run) {
+  using V = typename Wide<T>::V;
+  constexpr int W = Wide<T>::kLanes;
+  long j = 0;
+  for (; j + W <= run; j += W) {
+    const V xj = QVDSP::LoadU<V>(x + j);
+    const V yj = QVDSP::LoadU<V>(pos + j) - g * xj;
+    QVDSP::StoreU(pos + j, g * yj + xj);
+    QVDSP::StoreU(y + j, yj);
+  }
+  if (j < run) {
+    const typename Wide<T>::M m = FirstLanes<T>(run - j);
+    const V xj = MaskedLoad<T>(m, x + j);
+    const V yj = MaskedLoad<T>(m, pos + j) - g * xj;
+    MaskedStore(pos + j, m, g * yj + xj);
+    MaskedStore(y + j, m, yj);
+  }
+}
+
+// AllpassRunPair, the last part of the runs in one masked step.
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE void AllpassRunPairAVX512(T* x0, T* pos0, T g0, T* x1, T* pos1, T g1, long run) {
+  using V = typename Wide<T>::V;
+  constexpr int W = Wide<T>::kLanes;
+  long j = 0;
+  for (; j + W <= run; j += W) AllpassStepPair<V>(x0, pos0, g0, x1, pos1, g1, j);
+  if (j < run) {
+    const typename Wide<T>::M m = FirstLanes<T>(run - j);
+    const V a = MaskedLoad<T>(m, x0 + j);
+    const V b = MaskedLoad<T>(m, x1 + j);
+    const V ya = MaskedLoad<T>(m, pos0 + j) - g0 * a;
+    const V yb = MaskedLoad<T>(m, pos1 + j) - g1 * b;
+    MaskedStore(pos0 + j, m, g0 * ya + a);
+    MaskedStore(pos1 + j, m, g1 * yb + b);
+    MaskedStore(x0 + j, m, ya);
+    MaskedStore(x1 + j, m, yb);
+  }
+}
+
+// AllpassBlockPair with the runs of AllpassRunPairAVX512.
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE void AllpassBlockPairAVX512(CAllpass<T>& a, T* io0, CAllpass<T>& b, T* io1,
+                                                             long n) {
+  T* p0 = a.position;
+  T* p1 = b.position;
+  long l0 = a.remaining, l1 = b.remaining;
+  const T g0 = static_cast<T>(a.coefficient), g1 = static_cast<T>(b.coefficient);
+  if (l0 <= 0) {
+    p0 = a.buffer;
+    l0 = a.delay;
+  }
+  if (l1 <= 0) {
+    p1 = b.buffer;
+    l1 = b.delay;
+  }
+  const auto advance = [&](long run) QV_ALWAYS_INLINE_LAMBDA {
+    p0 += run;
+    p1 += run;
+    l0 -= run;
+    l1 -= run;
+    if (l0 == 0) {
+      p0 = a.buffer;
+      l0 = a.delay;
+    }
+    if (l1 == 0) {
+      p1 = b.buffer;
+      l1 = b.delay;
+    }
+  };
+  if (n <= l0 && n <= l1) {
+    AllpassRunPairAVX512<T>(io0, p0, g0, io1, p1, g1, n);
+    advance(n);
+    n = 0;
+  }
+  for (long i = 0; i < n;) {
+    const long run = std::min(std::min(l0, l1), n - i);
+    AllpassRunPairAVX512<T>(io0 + i, p0, g0, io1 + i, p1, g1, run);
+    advance(run);
+    i += run;
+  }
+  a.position = p0;
+  a.remaining = l0;
+  b.position = p1;
+  b.remaining = l1;
+  a.cleared = false;
+  b.cleared = false;
+}
+
+template <typename T>
+QV_TARGET_AVX512 void AllpassChainPairAVX512(CAllpass<T>* const* first, int count, T* io0, T* io1, long n) {
+  for (int k = 0; k < count; ++k) AllpassBlockPairAVX512<T>(*first[2 * k], io0, *first[2 * k + 1], io1, n);
+}
+
 template <typename T, int W>
 QV_ALWAYS_INLINE void AllpassChain(CAllpass<T>* const* first, int count, int stride, T* io, long n) {
   for (int k = 0; k < count; ++k) {
@@ -201,6 +342,48 @@ void AllpassJobsSSE2(const typename CAllpass<T>::Job* jobs, int count, long n) {
 template <typename T>
 QV_TARGET_AVX2 void AllpassJobsAVX2(const typename CAllpass<T>::Job* jobs, int count, long n) {
   AllpassJobs<T, 32 / sizeof(T)>(jobs, count, n);
+}
+
+// AllpassJobs with the runs of AllpassRunAVX512; each job as AllpassBlock.
+template <typename T>
+QV_TARGET_AVX512 void AllpassJobsAVX512(const typename CAllpass<T>::Job* jobs, int count, long n) {
+  for (int k = 0; k < count; ++k) {
+    CAllpass<T>& a = *jobs[k].unit;
+    const T* in = jobs[k].in;
+    T* out = jobs[k].out;
+    const T g = static_cast<T>(a.coefficient);
+    T* pos = a.position;
+    long left = a.remaining;
+    long i = 0;
+    if (0 < left && n <= left) {
+      AllpassRunAVX512<T>(in, out, pos, g, n);
+      pos += n;
+      left -= n;
+      if (left == 0) {
+        pos = a.buffer;
+        left = a.delay;
+      }
+      i = n;
+    }
+    while (i < n) {
+      if (left <= 0) {
+        pos = a.buffer;
+        left = a.delay;
+      }
+      const long run = std::min(left, n - i);
+      AllpassRunAVX512<T>(in + i, out + i, pos, g, run);
+      pos += run;
+      left -= run;
+      i += run;
+      if (left == 0) {
+        pos = a.buffer;
+        left = a.delay;
+      }
+    }
+    a.position = pos;
+    a.remaining = left;
+    a.cleared = false;
+  }
 }
 
 template <typename T>
@@ -248,7 +431,10 @@ void CAllpass<T>::DoAllpassChain(CAllpass* const* first, int count, int stride, 
 
 template <typename T>
 void CAllpass<T>::DoAllpassChainPair(CAllpass* const* first, int count, T* io0, T* io1, long n) {
-  if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
+  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
+  if (level >= QVDSP::VectorLevel::kAVX512) {
+    AllpassChainPairAVX512(first, count, io0, io1, n);
+  } else if (level >= QVDSP::VectorLevel::kAVX2) {
     AllpassChainPairAVX2(first, count, io0, io1, n);
   } else {
     AllpassChainPairSSE2(first, count, io0, io1, n);
@@ -257,7 +443,10 @@ void CAllpass<T>::DoAllpassChainPair(CAllpass* const* first, int count, T* io0, 
 
 template <typename T>
 void CAllpass<T>::DoAllpassJobs(const Job* jobs, int count, long n) {
-  if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
+  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
+  if (level >= QVDSP::VectorLevel::kAVX512) {
+    AllpassJobsAVX512<T>(jobs, count, n);
+  } else if (level >= QVDSP::VectorLevel::kAVX2) {
     AllpassJobsAVX2<T>(jobs, count, n);
   } else {
     AllpassJobsSSE2<T>(jobs, count, n);
