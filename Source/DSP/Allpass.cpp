@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #include "VectorUnits.h"
@@ -177,10 +178,11 @@ QV_TARGET_AVX2 void AllpassChainPairAVX2(CAllpass<T>* const* first, int count, T
   AllpassChainPair<T, 32 / sizeof(T)>(first, count, io0, io1, n);
 }
 
-// AVX-512: 16 floats or 8 doubles a step, and what is left of a run after
-// the full vectors in one masked step, which reads and writes only the run's
-// own elements (those after it belong to the next run, or to no run). The
-// masked-off lanes compute on zeros and are dropped.
+// AVX-512 at short blocks: the whole chain a vector of 16 floats or 8
+// doubles at a time, that vector in registers from the first allpass to the
+// last, each allpass's elements of the step in masked loads and stores that
+// read and write only those elements (the masked-off lanes compute on zeros
+// and are dropped). Longer blocks go as in AVX2.
 template <typename T>
 struct Wide;
 template <>
@@ -202,6 +204,7 @@ QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::M FirstLanes(long k) {
   return static_cast<typename Wide<T>::M>((1u << k) - 1u);
 }
 
+// The lanes of m from p on, the others zero.
 template <typename T>
 QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::V MaskedLoad(typename Wide<T>::M m, const T* p) {
   if constexpr (std::is_same_v<T, float>) {
@@ -211,6 +214,18 @@ QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::V MaskedLoad(typename Wide<T
   }
 }
 
+// The lanes of m from p on, the others those of v.
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::V MaskedLoadInto(typename Wide<T>::V v, typename Wide<T>::M m,
+                                                                    const T* p) {
+  if constexpr (std::is_same_v<T, float>) {
+    return _mm512_mask_loadu_ps(v, m, p);
+  } else {
+    return _mm512_mask_loadu_pd(v, m, p);
+  }
+}
+
+// The lanes of m to p on; the elements of the other lanes stay untouched.
 template <typename T>
 QV_TARGET_AVX512 QV_ALWAYS_INLINE void MaskedStore(T* p, typename Wide<T>::M m, typename Wide<T>::V v) {
   if constexpr (std::is_same_v<T, float>) {
@@ -220,99 +235,117 @@ QV_TARGET_AVX512 QV_ALWAYS_INLINE void MaskedStore(T* p, typename Wide<T>::M m, 
   }
 }
 
-// AllpassRun, the last part of the run in one masked step.
+// An allpass over a block of at most 64 samples and at most its delay: the
+// block wraps at most once and visits no element twice, so its samples do
+// not depend on each other. Sample j takes the element at position + j
+// before the wrap (j < remaining) and the one at start + j - remaining from
+// the wrap on, so the control flow does not depend on where the wrap falls.
 template <typename T>
-QV_TARGET_AVX512 QV_ALWAYS_INLINE void AllpassRunAVX512(const T* x, T* y, T* pos, T g, long run) {
-  using V = typename Wide<T>::V;
-  constexpr int W = Wide<T>::kLanes;
-  long j = 0;
-  for (; j + W <= run; j += W) {
-    const V xj = QVDSP::LoadU<V>(x + j);
-    const V yj = QVDSP::LoadU<V>(pos + j) - g * xj;
-    QVDSP::StoreU(pos + j, g * yj + xj);
-    QVDSP::StoreU(y + j, yj);
+struct SplitBlock {
+  T* pos;
+  T* back;             // back + j: sample j's element from the wrap on (an address only)
+  std::uint64_t head;  // bit j: sample j is before the wrap
+  long left;
+  QV_ALWAYS_INLINE void Start(CAllpass<T>& a, long n) {
+    pos = a.position;
+    left = a.remaining;
+    if (left <= 0) {
+      pos = a.buffer;
+      left = a.delay;
+    }
+    // Without a wrap the masked-off accesses through `back` go where the
+    // others go.
+    const bool wraps = left < n;
+    head = wraps ? (std::uint64_t(1) << left) - 1u : ~std::uint64_t(0);
+    back = wraps ? reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(a.buffer) -
+                                        static_cast<std::uintptr_t>(left) * sizeof(T))
+                 : pos;
   }
-  if (j < run) {
-    const typename Wide<T>::M m = FirstLanes<T>(run - j);
-    const V xj = MaskedLoad<T>(m, x + j);
-    const V yj = MaskedLoad<T>(m, pos + j) - g * xj;
-    MaskedStore(pos + j, m, g * yj + xj);
-    MaskedStore(y + j, m, yj);
+  // The cursor after the block, back to the start at the wrap.
+  QV_ALWAYS_INLINE void Finish(CAllpass<T>& a, long n) const {
+    const long over = n - left;
+    if (over >= 0) {
+      a.position = a.buffer + over;
+      a.remaining = a.delay - over;
+    } else {
+      a.position = pos + n;
+      a.remaining = -over;
+    }
+    a.cleared = false;
+  }
+  // The elements of samples i.. in the lanes `valid`, and those lanes'
+  // parts before and from the wrap.
+  QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::V Load(long i, typename Wide<T>::M valid,
+                                                            typename Wide<T>::M& before,
+                                                            typename Wide<T>::M& after) const {
+    before = static_cast<typename Wide<T>::M>((head >> i) & valid);
+    after = static_cast<typename Wide<T>::M>(valid & ~before);
+    return MaskedLoadInto<T>(MaskedLoad<T>(before, pos + i), after, back + i);
+  }
+  QV_TARGET_AVX512 QV_ALWAYS_INLINE void Store(long i, typename Wide<T>::M before, typename Wide<T>::M after,
+                                               typename Wide<T>::V v) const {
+    MaskedStore(pos + i, before, v);
+    MaskedStore(back + i, after, v);
+  }
+};
+
+// Samples i.. (the lanes `valid`; all when Full) of io0 and io1 through the
+// chains of split blocks c[0], c[2], ... and c[1], c[3], ... (gains g): for
+// each allpass the operations of AllpassStepPair, on the same values.
+template <typename T, bool Full>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE void SplitChainStep(const SplitBlock<T>* c, const T* g, int units, T* io0,
+                                                     T* io1, long i, typename Wide<T>::M valid) {
+  using V = typename Wide<T>::V;
+  using M = typename Wide<T>::M;
+  V x0, x1;
+  if constexpr (Full) {
+    x0 = QVDSP::LoadU<V>(io0 + i);
+    x1 = QVDSP::LoadU<V>(io1 + i);
+  } else {
+    x0 = MaskedLoad<T>(valid, io0 + i);
+    x1 = MaskedLoad<T>(valid, io1 + i);
+  }
+  for (int k = 0; k < units; k += 2) {
+    M b0, a0, b1, a1;
+    const V y0 = c[k].Load(i, valid, b0, a0) - g[k] * x0;
+    const V y1 = c[k + 1].Load(i, valid, b1, a1) - g[k + 1] * x1;
+    c[k].Store(i, b0, a0, g[k] * y0 + x0);
+    c[k + 1].Store(i, b1, a1, g[k + 1] * y1 + x1);
+    x0 = y0;
+    x1 = y1;
+  }
+  if constexpr (Full) {
+    QVDSP::StoreU(io0 + i, x0);
+    QVDSP::StoreU(io1 + i, x1);
+  } else {
+    MaskedStore(io0 + i, valid, x0);
+    MaskedStore(io1 + i, valid, x1);
   }
 }
 
-// AllpassRunPair, the last part of the runs in one masked step.
-template <typename T>
-QV_TARGET_AVX512 QV_ALWAYS_INLINE void AllpassRunPairAVX512(T* x0, T* pos0, T g0, T* x1, T* pos1, T g1, long run) {
-  using V = typename Wide<T>::V;
-  constexpr int W = Wide<T>::kLanes;
-  long j = 0;
-  for (; j + W <= run; j += W) AllpassStepPair<V>(x0, pos0, g0, x1, pos1, g1, j);
-  if (j < run) {
-    const typename Wide<T>::M m = FirstLanes<T>(run - j);
-    const V a = MaskedLoad<T>(m, x0 + j);
-    const V b = MaskedLoad<T>(m, x1 + j);
-    const V ya = MaskedLoad<T>(m, pos0 + j) - g0 * a;
-    const V yb = MaskedLoad<T>(m, pos1 + j) - g1 * b;
-    MaskedStore(pos0 + j, m, g0 * ya + a);
-    MaskedStore(pos1 + j, m, g1 * yb + b);
-    MaskedStore(x0 + j, m, ya);
-    MaskedStore(x1 + j, m, yb);
-  }
-}
-
-// AllpassBlockPair with the runs of AllpassRunPairAVX512.
-template <typename T>
-QV_TARGET_AVX512 QV_ALWAYS_INLINE void AllpassBlockPairAVX512(CAllpass<T>& a, T* io0, CAllpass<T>& b, T* io1,
-                                                             long n) {
-  T* p0 = a.position;
-  T* p1 = b.position;
-  long l0 = a.remaining, l1 = b.remaining;
-  const T g0 = static_cast<T>(a.coefficient), g1 = static_cast<T>(b.coefficient);
-  if (l0 <= 0) {
-    p0 = a.buffer;
-    l0 = a.delay;
-  }
-  if (l1 <= 0) {
-    p1 = b.buffer;
-    l1 = b.delay;
-  }
-  const auto advance = [&](long run) QV_ALWAYS_INLINE_LAMBDA {
-    p0 += run;
-    p1 += run;
-    l0 -= run;
-    l1 -= run;
-    if (l0 == 0) {
-      p0 = a.buffer;
-      l0 = a.delay;
-    }
-    if (l1 == 0) {
-      p1 = b.buffer;
-      l1 = b.delay;
-    }
-  };
-  if (n <= l0 && n <= l1) {
-    AllpassRunPairAVX512<T>(io0, p0, g0, io1, p1, g1, n);
-    advance(n);
-    n = 0;
-  }
-  for (long i = 0; i < n;) {
-    const long run = std::min(std::min(l0, l1), n - i);
-    AllpassRunPairAVX512<T>(io0 + i, p0, g0, io1 + i, p1, g1, run);
-    advance(run);
-    i += run;
-  }
-  a.position = p0;
-  a.remaining = l0;
-  b.position = p1;
-  b.remaining = l1;
-  a.cleared = false;
-  b.cleared = false;
-}
+// The engine's chain has at most 40 pairs.
+constexpr int kSplitChainUnits = 80;
 
 template <typename T>
 QV_TARGET_AVX512 void AllpassChainPairAVX512(CAllpass<T>* const* first, int count, T* io0, T* io1, long n) {
-  for (int k = 0; k < count; ++k) AllpassBlockPairAVX512<T>(*first[2 * k], io0, *first[2 * k + 1], io1, n);
+  bool split = n > 0 && n <= 64 && count <= kSplitChainUnits / 2;
+  for (int k = 0; split && k < 2 * count; ++k) split = n <= first[k]->delay;
+  if (!split) {
+    AllpassChainPair<T, 32 / sizeof(T)>(first, count, io0, io1, n);
+    return;
+  }
+  constexpr long W = Wide<T>::kLanes;
+  SplitBlock<T> c[kSplitChainUnits];
+  T g[kSplitChainUnits];
+  for (int k = 0; k < 2 * count; ++k) {
+    c[k].Start(*first[k], n);
+    g[k] = static_cast<T>(first[k]->coefficient);
+  }
+  const auto all = static_cast<typename Wide<T>::M>(~0u);
+  long i = 0;
+  for (; i + W <= n; i += W) SplitChainStep<T, true>(c, g, 2 * count, io0, io1, i, all);
+  if (i < n) SplitChainStep<T, false>(c, g, 2 * count, io0, io1, i, FirstLanes<T>(n - i));
+  for (int k = 0; k < 2 * count; ++k) c[k].Finish(*first[k], n);
 }
 
 template <typename T, int W>
@@ -342,48 +375,6 @@ void AllpassJobsSSE2(const typename CAllpass<T>::Job* jobs, int count, long n) {
 template <typename T>
 QV_TARGET_AVX2 void AllpassJobsAVX2(const typename CAllpass<T>::Job* jobs, int count, long n) {
   AllpassJobs<T, 32 / sizeof(T)>(jobs, count, n);
-}
-
-// AllpassJobs with the runs of AllpassRunAVX512; each job as AllpassBlock.
-template <typename T>
-QV_TARGET_AVX512 void AllpassJobsAVX512(const typename CAllpass<T>::Job* jobs, int count, long n) {
-  for (int k = 0; k < count; ++k) {
-    CAllpass<T>& a = *jobs[k].unit;
-    const T* in = jobs[k].in;
-    T* out = jobs[k].out;
-    const T g = static_cast<T>(a.coefficient);
-    T* pos = a.position;
-    long left = a.remaining;
-    long i = 0;
-    if (0 < left && n <= left) {
-      AllpassRunAVX512<T>(in, out, pos, g, n);
-      pos += n;
-      left -= n;
-      if (left == 0) {
-        pos = a.buffer;
-        left = a.delay;
-      }
-      i = n;
-    }
-    while (i < n) {
-      if (left <= 0) {
-        pos = a.buffer;
-        left = a.delay;
-      }
-      const long run = std::min(left, n - i);
-      AllpassRunAVX512<T>(in + i, out + i, pos, g, run);
-      pos += run;
-      left -= run;
-      i += run;
-      if (left == 0) {
-        pos = a.buffer;
-        left = a.delay;
-      }
-    }
-    a.position = pos;
-    a.remaining = left;
-    a.cleared = false;
-  }
 }
 
 template <typename T>
@@ -443,10 +434,7 @@ void CAllpass<T>::DoAllpassChainPair(CAllpass* const* first, int count, T* io0, 
 
 template <typename T>
 void CAllpass<T>::DoAllpassJobs(const Job* jobs, int count, long n) {
-  const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
-  if (level >= QVDSP::VectorLevel::kAVX512) {
-    AllpassJobsAVX512<T>(jobs, count, n);
-  } else if (level >= QVDSP::VectorLevel::kAVX2) {
+  if (QVDSP::ActiveVectorLevel() >= QVDSP::VectorLevel::kAVX2) {
     AllpassJobsAVX2<T>(jobs, count, n);
   } else {
     AllpassJobsSSE2<T>(jobs, count, n);
