@@ -456,6 +456,75 @@ TYPED_TEST(FastPathExact, AllpassChainPairMatchesTwoPlainChains) {
   });
 }
 
+// At short blocks the chains go a vector at a time with every allpass's wrap
+// inside the vectors: blocks of 1 to 65 samples (every tail length of both
+// vector widths, and the first block too long for that form), each allpass
+// wrapping at its own offset in the block, every offset in turn (the wrap on
+// the block's last sample and no wrap among them), with delays from the
+// block's length up (and a delay shorter than the block, which takes the
+// runs). After a few blocks the outputs, the elements and the cursors equal
+// the plain allpasses'.
+TYPED_TEST(FastPathExact, AllpassChainPairMatchesAtShortBlocksWithEveryWrap) {
+  using T = TypeParam;
+  constexpr int kChain = 5;
+  ForEachLevel([&](VectorLevel) {
+    for (long n = 1; n <= 65; ++n) {
+      for (long r = 1; r <= n; ++r) {
+        for (bool shortDelay : {false, true}) {
+          if (shortDelay && (n <= CAllpass<T>::kMinDelay || r != n)) continue;
+          SCOPED_TRACE("block " + std::to_string(n) + ", wrap at " + std::to_string(r) +
+                       (shortDelay ? ", one delay below the block" : ""));
+          std::mt19937 gen(static_cast<unsigned>(1000 * n + r));
+          std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+          AllpassTwins<T, 2 * kChain> twins;
+          auto& fast = twins.fast;
+          auto& plain = twins.plain;
+          CAllpass<T>* list[2 * kChain];
+          for (int k = 0; k < 2 * kChain; ++k) {
+            // Allpass 0 as long as the block; allpass 9 with no wrap in the
+            // first block; the others wrapping at offsets that move with r.
+            const long d = shortDelay && k == 3 ? n - 1 : std::max<long>(n + (13 * k) % 41, CAllpass<T>::kMinDelay);
+            const long left = k == 2 * kChain - 1 ? d : 1 + (r - 1 + 3 * k) % std::min(n, d);
+            const double g = std::uniform_real_distribution<double>(-0.9, 0.9)(gen);
+            fast[k]->set_DelayInSamples(static_cast<unsigned>(d));
+            plain[k]->set_DelayInSamples(static_cast<unsigned>(d));
+            fast[k]->coefficient = plain[k]->coefficient = g;
+            // Warm up: the elements filled, `left` samples to the wrap.
+            std::vector<T> warm(static_cast<std::size_t>(d + d - left));
+            for (auto& x : warm) x = static_cast<T>(noise(gen));
+            std::vector<T> copy = warm;
+            fast[k]->DoAllpassReplace(warm.data(), warm.data(), static_cast<long>(warm.size()));
+            plain[k]->DoAllpassReplace(copy.data(), copy.data(), static_cast<long>(copy.size()));
+            ASSERT_EQ(plain[k]->remaining, left);
+            list[k] = fast[k].get();
+          }
+          for (int block = 0; block < 4; ++block) {
+            std::vector<T> f[2], q[2];
+            for (int side = 0; side < 2; ++side) {
+              // One sample past the block on each side, which must stay.
+              f[side].resize(n + 1);
+              for (auto& x : f[side]) x = static_cast<T>(noise(gen));
+              q[side] = f[side];
+            }
+            CAllpass<T>::DoAllpassChainPair(list, kChain, f[0].data(), f[1].data(), n);
+            for (int k = 0; k < 2 * kChain; ++k) plain[k]->DoAllpassReplace(q[k % 2].data(), q[k % 2].data(), n);
+            ExpectSameBits(f[0], q[0], "left");
+            ExpectSameBits(f[1], q[1], "right");
+            if (::testing::Test::HasFatalFailure()) return;
+          }
+          for (int k = 0; k < 2 * kChain; ++k) {
+            SCOPED_TRACE("allpass " + std::to_string(k));
+            EXPECT_EQ(fast[k]->position - fast[k]->buffer, plain[k]->position - plain[k]->buffer);
+            EXPECT_EQ(fast[k]->remaining, plain[k]->remaining);
+            EXPECT_FALSE(fast[k]->cleared);
+            ASSERT_EQ(0, std::memcmp(fast[k]->buffer, plain[k]->buffer, sizeof fast[k]->buffer));
+          }
+        }
+      }
+    }
+  });
+}
+
 // A job list in the diffusion's form (each side through three allpasses, each
 // allpass writing a buffer of its own that the next reads) plus one job in
 // place on a buffer an earlier job reads equals the plain allpasses one job
