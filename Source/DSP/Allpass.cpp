@@ -204,6 +204,24 @@ QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::M FirstLanes(long k) {
   return static_cast<typename Wide<T>::M>((1u << k) - 1u);
 }
 
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::V FullLoad(const T* p) {
+  if constexpr (std::is_same_v<T, float>) {
+    return _mm512_loadu_ps(p);
+  } else {
+    return _mm512_loadu_pd(p);
+  }
+}
+
+template <typename T>
+QV_TARGET_AVX512 QV_ALWAYS_INLINE void FullStore(T* p, typename Wide<T>::V v) {
+  if constexpr (std::is_same_v<T, float>) {
+    _mm512_storeu_ps(p, v);
+  } else {
+    _mm512_storeu_pd(p, v);
+  }
+}
+
 // The lanes of m from p on, the others zero.
 template <typename T>
 QV_TARGET_AVX512 QV_ALWAYS_INLINE typename Wide<T>::V MaskedLoad(typename Wide<T>::M m, const T* p) {
@@ -299,8 +317,8 @@ QV_TARGET_AVX512 QV_ALWAYS_INLINE void SplitChainStep(const SplitBlock<T>* c, co
   using M = typename Wide<T>::M;
   V x0, x1;
   if constexpr (Full) {
-    x0 = QVDSP::LoadU<V>(io0 + i);
-    x1 = QVDSP::LoadU<V>(io1 + i);
+    x0 = FullLoad(io0 + i);
+    x1 = FullLoad(io1 + i);
   } else {
     x0 = MaskedLoad<T>(valid, io0 + i);
     x1 = MaskedLoad<T>(valid, io1 + i);
@@ -315,8 +333,8 @@ QV_TARGET_AVX512 QV_ALWAYS_INLINE void SplitChainStep(const SplitBlock<T>* c, co
     x1 = y1;
   }
   if constexpr (Full) {
-    QVDSP::StoreU(io0 + i, x0);
-    QVDSP::StoreU(io1 + i, x1);
+    FullStore(io0 + i, x0);
+    FullStore(io1 + i, x1);
   } else {
     MaskedStore(io0 + i, valid, x0);
     MaskedStore(io1 + i, valid, x1);
