@@ -182,7 +182,7 @@ QV_TARGET_AVX2 void AllpassChainPairAVX2(CAllpass<T>* const* first, int count, T
 // doubles at a time, that vector in registers from the first allpass to the
 // last, each allpass's elements of the step in masked loads and stores that
 // read and write only those elements (the masked-off lanes compute on zeros
-// and are dropped). Longer blocks go as in AVX2.
+// and are dropped).
 template <typename T>
 struct Wide;
 template <>
@@ -344,14 +344,18 @@ QV_TARGET_AVX512 QV_ALWAYS_INLINE void SplitChainStep(const SplitBlock<T>* c, co
 // The engine's chain has at most 40 pairs.
 constexpr int kSplitChainUnits = 80;
 
+// Whether every allpass's block of n samples is a split block.
+template <typename T>
+bool SplitChainFits(CAllpass<T>* const* first, int count, long n) {
+  if (n <= 0 || n > 64 || count > kSplitChainUnits / 2) return false;
+  for (int k = 0; k < 2 * count; ++k)
+    if (first[k]->delay < n) return false;
+  return true;
+}
+
+// The chain of split blocks (SplitChainFits).
 template <typename T>
 QV_TARGET_AVX512 void AllpassChainPairAVX512(CAllpass<T>* const* first, int count, T* io0, T* io1, long n) {
-  bool split = n > 0 && n <= 64 && count <= kSplitChainUnits / 2;
-  for (int k = 0; split && k < 2 * count; ++k) split = n <= first[k]->delay;
-  if (!split) {
-    AllpassChainPair<T, 32 / sizeof(T)>(first, count, io0, io1, n);
-    return;
-  }
   constexpr long W = Wide<T>::kLanes;
   SplitBlock<T> c[kSplitChainUnits];
   T g[kSplitChainUnits];
@@ -441,7 +445,11 @@ void CAllpass<T>::DoAllpassChain(CAllpass* const* first, int count, int stride, 
 template <typename T>
 void CAllpass<T>::DoAllpassChainPair(CAllpass* const* first, int count, T* io0, T* io1, long n) {
   const QVDSP::VectorLevel level = QVDSP::ActiveVectorLevel();
-  if (level >= QVDSP::VectorLevel::kAVX512) {
+  // Longer blocks (and shorter delays) take the AVX2 form even where AVX-512
+  // is at hand: there the runs are long, and the compiler's AVX-512 form of
+  // their scalar tails ends in masked stores that the next allpass's loads
+  // would wait for.
+  if (level >= QVDSP::VectorLevel::kAVX512 && SplitChainFits(first, count, n)) {
     AllpassChainPairAVX512(first, count, io0, io1, n);
   } else if (level >= QVDSP::VectorLevel::kAVX2) {
     AllpassChainPairAVX2(first, count, io0, io1, n);
