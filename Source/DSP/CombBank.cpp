@@ -527,8 +527,12 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
   // While no comb changed and the lanes are the last block's, the sounding
   // lanes are too, and every group's kept state holds.
   static_assert(sizeof(CombLane<T>) == sizeof(CComb<T>*) + sizeof(T*), "lanes compare as bytes");
-  const bool unchanged = keep && keep->laneCount == count && keep->changes == CComb<T>::get_Changes() &&
-                         std::memcmp(lanes, keep->lanes, static_cast<std::size_t>(count) * sizeof(CombLane<T>)) == 0;
+  const auto sameLanes = [&] {
+    if (keep->lanesRevision != 0) return keep->keptLanesRevision == keep->lanesRevision && keep->keptLanesAt == lanes;
+    return std::memcmp(lanes, keep->lanes, static_cast<std::size_t>(count) * sizeof(CombLane<T>)) == 0;
+  };
+  const bool unchanged =
+      keep && keep->laneCount == count && keep->changes == CComb<T>::get_Changes() && sameLanes();
   const CombLane<T>* sounding = active;
   int m;
   if (unchanged) {
@@ -550,6 +554,8 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
       std::copy(active, active + m, keep->active);
       keep->laneCount = count;
       keep->activeCount = m;
+      keep->keptLanesRevision = keep->lanesRevision;
+      keep->keptLanesAt = lanes;
     } else {
       keep->laneCount = -1;
     }

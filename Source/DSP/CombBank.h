@@ -89,6 +89,16 @@ struct CombBankKeep {
   std::uint64_t changes = 0;
   CombLane<T> lanes[kCombs];
   CombLane<T> active[kCombs];
+
+  // For a caller that passes the same lane array from block to block and
+  // says when it changes the lanes in it (their combs, outputs, order or
+  // count): the bank then compares the array and its revision with the last
+  // block's instead of every lane. Until the first call, the bank compares
+  // the lanes.
+  void NewLanes() { ++lanesRevision; }
+  std::uint64_t lanesRevision = 0;  // 0: the caller does not say
+  std::uint64_t keptLanesRevision = 0;
+  const CombLane<T>* keptLanesAt = nullptr;
 };
 
 // Runs every lane's comb over n samples, adding into the lane's output, with
