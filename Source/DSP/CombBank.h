@@ -35,13 +35,16 @@ struct CombCursor {
   T* rd;
 };
 
-// What one lane's chunks use in the steady state, together: the cursor, the
-// samples it runs before its loop buffer or its ring wraps, the output and
-// the input gain.
+// What one lane's chunks use in the steady state, together: the loop and
+// ring positions, how far the loop position runs before its loop buffer or
+// its ring wraps, the output and the input gain. The samples left to the
+// loop buffer's end follow from the loop position (buffer + delay - pos), so
+// a chunk that wraps nothing moves two pointers on and nothing else.
 template <typename T>
 struct CombLaneRun {
-  CombCursor<T> at;
-  long room;  // min(left - 1, rd - ring): a chunk of up to this many wraps neither
+  T* pos;
+  T* rd;
+  T* limit;  // pos + min(left - 1, rd - ring): a chunk of up to limit - pos samples wraps neither
   T* out;
   double gain;
 };
