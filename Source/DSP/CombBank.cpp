@@ -149,7 +149,12 @@ struct Pieces {
 // stretches, too briefly for the processor to fetch ahead on its own (64
 // measured best: 32 comes too late for 32-frame blocks). Offset gives the
 // address that far on, as an address only: it may lie past the buffer,
-// where asking does nothing.
+// where asking does nothing. The ring's lines are asked for only as far as
+// the second-level cache (locality 2): in the first they push out, between
+// short blocks, lines the rest of the engine and the loop buffers need
+// (measured 2 to 3 % less CPU for the engine at 32- and 64-frame blocks,
+// none at 512; the loop buffers' lines there too, or the ring's only into
+// the third level, or farther ahead, cost more).
 constexpr long kAhead = 64;
 template <typename T>
 QV_ALWAYS_INLINE const void* Offset(const T* p, long k) {
@@ -167,7 +172,7 @@ QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T*
   using VD = typename Vec<double, W>::type;
   const auto step = [&](long s) QV_ALWAYS_INLINE_LAMBDA {
     __builtin_prefetch(Offset(pos + s, kAhead), 1, 3);
-    __builtin_prefetch(Offset(rd - s, -kAhead), 0, 3);
+    __builtin_prefetch(Offset(rd - s, -kAhead), 0, 2);
     const V y = LoadU<V>(pos + s);
     StoreU(o + s, LoadU<V>(o + s) + y);
     const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
