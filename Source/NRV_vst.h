@@ -333,12 +333,18 @@ class NRV_vst : public AudioEffectX {
   // then looks at the other's; the audio thread yields, the query waits).
   std::atomic<bool> m_AudioApplying{false};
   std::atomic<bool> m_QueryReading{false};
-  // The thread of the last block, the blocks so far, when the last one
-  // started and how long after the one before (steady clock, nanoseconds).
+  // The thread of the last block, the blocks so far, when a recent one
+  // started (the clock is read once per kBlockStampFrames frames or more:
+  // the last stamp is at most three blocks older than the last block) and
+  // how long blocks take to follow each other (steady clock, nanoseconds);
+  // the frames and blocks since the stamp.
+  static constexpr std::int64_t kBlockStampFrames = 128;
   std::atomic<std::thread::id> m_AudioThread{};
   std::atomic<std::uint32_t> m_BlockCount{0};
   std::atomic<std::int64_t> m_LastBlockStart{0};
   std::atomic<std::int64_t> m_BlockInterval{0};
+  std::atomic<std::int64_t> m_FramesSinceStamp{0};
+  std::atomic<std::int64_t> m_BlocksSinceStamp{0};
   MPCriticalRegionID m_ParameterRegion = nullptr;
   MPCriticalRegionID m_EngineRegion = nullptr;
 

@@ -136,6 +136,8 @@ void NRV_vst::resume() {
     DeleteEngine();
     return;
   }
+  // The first block after a resume reads the clock.
+  m_FramesSinceStamp.store(kBlockStampFrames, std::memory_order_relaxed);
   clearVU();
 }
 
@@ -202,12 +204,24 @@ void NRV_vst::ProcessBlock(float** inputs, float** outputs, VstInt32 frames, boo
   // instruction per block.
   m_BlockCount.store(m_BlockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   {
-    std::int64_t const now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
+    // Short blocks read the clock every few blocks: a clock read costs about
+    // 1 % of a 32-frame block.
+    std::int64_t const sinceFrames = m_FramesSinceStamp.load(std::memory_order_relaxed);
+    std::int64_t const sinceBlocks = m_BlocksSinceStamp.load(std::memory_order_relaxed);
     std::int64_t const last = m_LastBlockStart.load(std::memory_order_relaxed);
-    m_LastBlockStart.store(now, std::memory_order_relaxed);
-    if (last > 0 && now > last) m_BlockInterval.store(now - last, std::memory_order_relaxed);
+    if (last == 0 || sinceFrames >= kBlockStampFrames) {
+      std::int64_t const now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+      m_LastBlockStart.store(now, std::memory_order_relaxed);
+      if (last > 0 && now > last && sinceBlocks > 0)
+        m_BlockInterval.store((now - last) / sinceBlocks, std::memory_order_relaxed);
+      m_FramesSinceStamp.store(frames, std::memory_order_relaxed);
+      m_BlocksSinceStamp.store(1, std::memory_order_relaxed);
+    } else {
+      m_FramesSinceStamp.store(sinceFrames + frames, std::memory_order_relaxed);
+      m_BlocksSinceStamp.store(sinceBlocks + 1, std::memory_order_relaxed);
+    }
   }
   bool const held = MPEnterCriticalRegion(m_EngineRegion, kDurationImmediate) == noErr;
   CReverbBase* engine = held && m_EngineReady.load(std::memory_order_relaxed) ? m_Engine : nullptr;

@@ -128,10 +128,13 @@ class CComb {
   }
 
   // Where a caller that runs the comb's blocks keeps the moving part (the
-  // states flushed already) while the comb stays as it is.
+  // states flushed already) while the comb stays as it is. Without
+  // `remaining`, the samples until the position returns to the buffer start
+  // follow from the position (buffer + delay - position), as they always do
+  // between blocks.
   struct MovingStateAt {
     T* const* position;
-    const long* remaining;
+    const long* remaining;  // may be null
     T* const* ringRead;
     const T* state1;
     const T* state2;
@@ -178,7 +181,8 @@ class CComb {
   void Fetch() const {
     if (!lent.position) return;
     kernel.position = *lent.position;
-    kernel.remaining = *lent.remaining;
+    kernel.remaining =
+        lent.remaining ? *lent.remaining : static_cast<long>(kernel.buffer + kernel.delay - kernel.position);
     kernel.ringRead = *lent.ringRead;
     kernel.state1 = *lent.state1;
     kernel.state2 = *lent.state2;

@@ -149,7 +149,12 @@ struct Pieces {
 // stretches, too briefly for the processor to fetch ahead on its own (64
 // measured best: 32 comes too late for 32-frame blocks). Offset gives the
 // address that far on, as an address only: it may lie past the buffer,
-// where asking does nothing.
+// where asking does nothing. The ring's lines are asked for only as far as
+// the second-level cache (locality 2): in the first they push out, between
+// short blocks, lines the rest of the engine and the loop buffers need
+// (measured 2 to 3 % less CPU for the engine at 32- and 64-frame blocks,
+// none at 512; the loop buffers' lines there too, or the ring's only into
+// the third level, or farther ahead, cost more).
 constexpr long kAhead = 64;
 template <typename T>
 QV_ALWAYS_INLINE const void* Offset(const T* p, long k) {
@@ -167,7 +172,7 @@ QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T*
   using VD = typename Vec<double, W>::type;
   const auto step = [&](long s) QV_ALWAYS_INLINE_LAMBDA {
     __builtin_prefetch(Offset(pos + s, kAhead), 1, 3);
-    __builtin_prefetch(Offset(rd - s, -kAhead), 0, 3);
+    __builtin_prefetch(Offset(rd - s, -kAhead), 0, 2);
     const V y = LoadU<V>(pos + s);
     StoreU(o + s, LoadU<V>(o + s) + y);
     const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
@@ -268,10 +273,23 @@ QV_ALWAYS_INLINE long Room(const Kernel<T>& c, const Cursor<T>& at) {
   return std::min(at.left - 1, static_cast<long>(at.rd - c.ring));
 }
 
+// A position as a number, to compare it with a limit without forming a
+// pointer past the buffer.
+template <typename T>
+QV_ALWAYS_INLINE std::uintptr_t Address(const T* p) {
+  return reinterpret_cast<std::uintptr_t>(p);
+}
+
+// The samples from a loop position until it returns to the buffer start.
+template <typename T>
+QV_ALWAYS_INLINE long Left(const Kernel<T>& c, const T* pos) {
+  return static_cast<long>(c.buffer + c.delay - pos);
+}
+
 // Gives the combs lent to a group's lanes their moving part back.
 template <typename T>
 QV_ALWAYS_INLINE void ReturnLent(CombGroupKeep<T>& k) {
-  for (int g = 0; g < k.count; ++g) k.comb[g]->ReturnMovingState(&k.lane[g].at.pos);
+  for (int g = 0; g < k.count; ++g) k.comb[g]->ReturnMovingState(&k.lane[g].pos);
 }
 
 // Whether `keep` holds the group of these lanes as the combs stand now.
@@ -324,7 +342,7 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
       }
       const Kernel<T>& c = *(kernel[g] = &lanes[g].comb->LoadKernelState());
       const Cursor<T> at{c.position, c.remaining, c.ringRead};
-      lane[g] = {at, Room(c, at), lanes[g].out, c.inputGain};
+      lane[g] = {at.pos, at.rd, at.pos + Room(c, at), lanes[g].out, c.inputGain};
       k.k0[g] = c.c0;
       k.k1[g] = c.c1;
       k.k2[g] = c.c2;
@@ -362,20 +380,22 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
     // Mostly a chunk lies before both wraps of a comb: its new loop values
     // then go straight where the old ones were read.
     unsigned split = 0;  // the lanes whose chunk wraps
+    const std::uintptr_t lenBytes = static_cast<std::uintptr_t>(len) * sizeof(T);
     const auto inputs = [&](auto whole) QV_ALWAYS_INLINE_LAMBDA {
       for (int g = 0; g < count; ++g) {
         CombLaneRun<T>& r = lane[g];
-        if (r.room >= len) {
-          LoopPiece<T, W, decltype(whole)::value>(r.at.pos, r.at.rd, r.gain, r.out + i, S[g], len);
-          dst[g] = r.at.pos;
-          r.at.pos += len;
-          r.at.left -= len;
-          r.at.rd -= len;
-          r.room -= len;
+        if (Address(r.pos) + lenBytes <= Address(r.limit)) {
+          LoopPiece<T, W, decltype(whole)::value>(r.pos, r.rd, r.gain, r.out + i, S[g], len);
+          dst[g] = r.pos;
+          r.pos += len;
+          r.rd -= len;
         } else {
           const Kernel<T>& c = *kernel[g];
-          LoopInputs<T, W>(c, r.at, r.gain, r.out + i, S[g], len, pieces[g]);
-          r.room = Room(c, r.at);
+          Cursor<T> at{r.pos, Left(c, r.pos), r.rd};
+          LoopInputs<T, W>(c, at, r.gain, r.out + i, S[g], len, pieces[g]);
+          r.pos = at.pos;
+          r.rd = at.rd;
+          r.limit = at.pos + Room(c, at);
           dst[g] = S[g];
           split |= 1u << g;
         }
@@ -442,13 +462,13 @@ QV_ALWAYS_INLINE void RunGroup(const CombLane<T>* lanes, int count, long n, Comb
   }
   if (!keep) {
     for (int g = 0; g < count; ++g)
-      lanes[g].comb->StoreMovingState(lane[g].at.pos, lane[g].at.left, lane[g].at.rd, k.s1[g], k.s2[g]);
+      lanes[g].comb->StoreMovingState(lane[g].pos, Left(*kernel[g], lane[g].pos), lane[g].rd, k.s1[g], k.s2[g]);
   } else if (!kept) {
     // The moving part stays here while the group stays kept: the combs read
     // it from here (lending leaves a comb's revision as it was).
     for (int g = 0; g < count; ++g) {
       CComb<T>& c = *lanes[g].comb;
-      c.LendMovingState({&lane[g].at.pos, &lane[g].at.left, &lane[g].at.rd, &k.s1[g], &k.s2[g]});
+      c.LendMovingState({&lane[g].pos, nullptr, &lane[g].rd, &k.s1[g], &k.s2[g]});
       k.revision[g] = c.get_Revision();
     }
   }
@@ -527,8 +547,12 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
   // While no comb changed and the lanes are the last block's, the sounding
   // lanes are too, and every group's kept state holds.
   static_assert(sizeof(CombLane<T>) == sizeof(CComb<T>*) + sizeof(T*), "lanes compare as bytes");
-  const bool unchanged = keep && keep->laneCount == count && keep->changes == CComb<T>::get_Changes() &&
-                         std::memcmp(lanes, keep->lanes, static_cast<std::size_t>(count) * sizeof(CombLane<T>)) == 0;
+  const auto sameLanes = [&] {
+    if (keep->lanesRevision != 0) return keep->keptLanesRevision == keep->lanesRevision && keep->keptLanesAt == lanes;
+    return std::memcmp(lanes, keep->lanes, static_cast<std::size_t>(count) * sizeof(CombLane<T>)) == 0;
+  };
+  const bool unchanged =
+      keep && keep->laneCount == count && keep->changes == CComb<T>::get_Changes() && sameLanes();
   const CombLane<T>* sounding = active;
   int m;
   if (unchanged) {
@@ -550,6 +574,8 @@ void RunCombBank(const CombLane<T>* lanes, int count, long n, CombLane<T>* activ
       std::copy(active, active + m, keep->active);
       keep->laneCount = count;
       keep->activeCount = m;
+      keep->keptLanesRevision = keep->lanesRevision;
+      keep->keptLanesAt = lanes;
     } else {
       keep->laneCount = -1;
     }

@@ -35,13 +35,16 @@ struct CombCursor {
   T* rd;
 };
 
-// What one lane's chunks use in the steady state, together: the cursor, the
-// samples it runs before its loop buffer or its ring wraps, the output and
-// the input gain.
+// What one lane's chunks use in the steady state, together: the loop and
+// ring positions, how far the loop position runs before its loop buffer or
+// its ring wraps, the output and the input gain. The samples left to the
+// loop buffer's end follow from the loop position (buffer + delay - pos), so
+// a chunk that wraps nothing moves two pointers on and nothing else.
 template <typename T>
 struct CombLaneRun {
-  CombCursor<T> at;
-  long room;  // min(left - 1, rd - ring): a chunk of up to this many wraps neither
+  T* pos;
+  T* rd;
+  T* limit;  // pos + min(left - 1, rd - ring): a chunk of up to limit - pos samples wraps neither
   T* out;
   double gain;
 };
@@ -89,6 +92,16 @@ struct CombBankKeep {
   std::uint64_t changes = 0;
   CombLane<T> lanes[kCombs];
   CombLane<T> active[kCombs];
+
+  // For a caller that passes the same lane array from block to block and
+  // says when it changes the lanes in it (their combs, outputs, order or
+  // count): the bank then compares the array and its revision with the last
+  // block's instead of every lane. Until the first call, the bank compares
+  // the lanes.
+  void NewLanes() { ++lanesRevision; }
+  std::uint64_t lanesRevision = 0;  // 0: the caller does not say
+  std::uint64_t keptLanesRevision = 0;
+  const CombLane<T>* keptLanesAt = nullptr;
 };
 
 // Runs every lane's comb over n samples, adding into the lane's output, with

@@ -708,6 +708,7 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
         combLanes[2 * k + 1] = {comb[2 * k + 1], crossed ? wet0 : wet1};
       }
       combLanesPairs = combPairs;
+      combKeep.NewLanes();
     }
     QVDSP::RunCombBank(combLanes, 2 * combPairs, m, activeLanes, &combKeep);
     ringWrite[0] = wl;

@@ -255,7 +255,9 @@ Moving<T> MovingOf(const CComb<T>& c, const T* ring) {
 // With the state it keeps, the bank runs combs that change lanes and groups,
 // leave the list and come back: every block gives what the combs' own block
 // functions give, and every comb, in the list or not, shows its current
-// moving part between blocks.
+// moving part between blocks. Both with the bank comparing the lanes and
+// with the caller saying when it changes them (the last list, all combs in
+// reverse, has the count of the one before: only its revision tells).
 TYPED_TEST(CombBankExact, CombsShowTheirStateWhileLanesMove) {
   using T = TypeParam;
   using QVDSP::VectorLevel;
@@ -280,50 +282,54 @@ TYPED_TEST(CombBankExact, CombsShowTheirStateWhileLanesMove) {
   if (QVDSP::ProcessorVectorLevel() >= VectorLevel::kAVX2) levels.push_back(VectorLevel::kAVX2);
   if (QVDSP::ProcessorVectorLevel() >= VectorLevel::kAVX512) levels.push_back(VectorLevel::kAVX512);
   for (VectorLevel level : levels) {
-    SCOPED_TRACE("vector level " + std::to_string(static_cast<int>(level)));
-    Bank<T> a = MakeBank<T>(kCount, ringLength, 900);
-    Bank<T> b = MakeBank<T>(kCount, ringLength, 900);
-    std::vector<T> expected[kBlocks][2];
-    std::vector<std::vector<Moving<T>>> states(kBlocks);
-    QVDSP::CombBankKeep<T> keep;
-    std::vector<QVDSP::CombLane<T>> lanes, scratch(kCount);
-    // As in the test above, the combs' own block functions run all the way
-    // first.
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool bank = pass == 1;
-      Bank<T>& x = bank ? b : a;
-      std::mt19937 gen(5);
-      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-      std::vector<T> out[2];
-      for (std::vector<T>& o : out) o.reserve(96);
-      if (bank) QVDSP::ForceVectorLevelForTesting(level);
-      for (int block = 0; block < kBlocks; ++block) {
-        const long n = sizes[block % 3];
-        for (long j = 0; j < n; ++j) {
-          for (int side = 0; side < 2; ++side) Feed(x, side, static_cast<T>(noise(gen)));
-        }
-        for (int side = 0; side < 2; ++side) out[side].assign(n, T(0.125));
-        const std::vector<int>& list = lists[block / 6];
-        lanes.clear();
-        for (int k : list) {
+    for (bool tracked : {false, true}) {
+      SCOPED_TRACE("vector level " + std::to_string(static_cast<int>(level)) + (tracked ? ", lanes revised" : ""));
+      Bank<T> a = MakeBank<T>(kCount, ringLength, 900);
+      Bank<T> b = MakeBank<T>(kCount, ringLength, 900);
+      std::vector<T> expected[kBlocks][2];
+      std::vector<std::vector<Moving<T>>> states(kBlocks);
+      QVDSP::CombBankKeep<T> keep;
+      std::vector<QVDSP::CombLane<T>> lanes, scratch(kCount);
+      lanes.reserve(kCount);  // one array throughout
+      // As in the test above, the combs' own block functions run all the way
+      // first.
+      for (int pass = 0; pass < 2; ++pass) {
+        const bool bank = pass == 1;
+        Bank<T>& x = bank ? b : a;
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        std::vector<T> out[2];
+        for (std::vector<T>& o : out) o.reserve(96);
+        if (bank) QVDSP::ForceVectorLevelForTesting(level);
+        for (int block = 0; block < kBlocks; ++block) {
+          const long n = sizes[block % 3];
+          for (long j = 0; j < n; ++j) {
+            for (int side = 0; side < 2; ++side) Feed(x, side, static_cast<T>(noise(gen)));
+          }
+          for (int side = 0; side < 2; ++side) out[side].assign(n, T(0.125));
+          const std::vector<int>& list = lists[block / 6];
+          if (tracked && block % 6 == 0) keep.NewLanes();
+          lanes.clear();
+          for (int k : list) {
+            if (bank) {
+              lanes.push_back({x.combs[k].get(), out[k & 1].data()});
+            } else {
+              x.combs[k]->Do3BandComb(out[k & 1].data(), n);
+            }
+          }
+          if (bank) QVDSP::RunCombBank(lanes.data(), static_cast<int>(lanes.size()), n, scratch.data(), &keep);
+          std::vector<Moving<T>> now;
+          for (int k = 0; k < kCount; ++k) now.push_back(MovingOf(*x.combs[k], x.ring[k & 1].data()));
           if (bank) {
-            lanes.push_back({x.combs[k].get(), out[k & 1].data()});
+            for (int side = 0; side < 2; ++side) ASSERT_EQ(expected[block][side], out[side]) << "block " << block;
+            for (int k = 0; k < kCount; ++k) ASSERT_TRUE(states[block][k] == now[k]) << "block " << block << " comb " << k;
           } else {
-            x.combs[k]->Do3BandComb(out[k & 1].data(), n);
+            for (int side = 0; side < 2; ++side) expected[block][side] = out[side];
+            states[block] = now;
           }
         }
-        if (bank) QVDSP::RunCombBank(lanes.data(), static_cast<int>(lanes.size()), n, scratch.data(), &keep);
-        std::vector<Moving<T>> now;
-        for (int k = 0; k < kCount; ++k) now.push_back(MovingOf(*x.combs[k], x.ring[k & 1].data()));
-        if (bank) {
-          for (int side = 0; side < 2; ++side) ASSERT_EQ(expected[block][side], out[side]) << "block " << block;
-          for (int k = 0; k < kCount; ++k) ASSERT_TRUE(states[block][k] == now[k]) << "block " << block << " comb " << k;
-        } else {
-          for (int side = 0; side < 2; ++side) expected[block][side] = out[side];
-          states[block] = now;
-        }
+        QVDSP::ClearVectorLevelForTesting();
       }
-      QVDSP::ClearVectorLevelForTesting();
     }
   }
 }

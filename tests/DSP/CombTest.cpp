@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -336,41 +337,46 @@ TYPED_TEST(CombTest, ALentMovingPartIsReadWhereItIsKeptAndComesBackAtAChange) {
       {"damping", [](CComb<T>& c, Held&) { c.set_3BandDamping(0.5, -0.1, 0.9, 0.9, 0.9); }, true, 20, 30, T(0)},
       {"input gain", [](CComb<T>& c, Held&) { c.calc_InputDamp(); }, true, 20, 30, T(0.5)},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    CComb<T> comb(100);
-    comb.set_DelayInSamples(50);
-    RingFeed<T> feed(256);
-    feed.Attach(comb, 0);
-    std::vector<T> out(8, T(0));
-    comb.Do3BandComb(out.data(), 8);
-    T* const buffer = comb.LoadKernelState().buffer;
-    T* const ring = feed.ring.data();
-    Held held{buffer + 10, 40, ring + 100, T(0.25), T(-0.25)};
-    const unsigned revision = comb.get_Revision();
-    comb.LendMovingState({&held.position, &held.remaining, &held.ringRead, &held.state1, &held.state2});
-    EXPECT_EQ(revision, comb.get_Revision());
-    EXPECT_TRUE(comb.is_Lent());
-    // Moved on where it is kept: read as it stands.
-    held = {buffer + 20, 30, ring + 90, T(0.5), T(-0.5)};
-    EXPECT_EQ(buffer + 20, comb.LoadKernelState().position);
-    EXPECT_EQ(30, comb.LoadKernelState().remaining);
-    EXPECT_EQ(ring + 90, comb.LoadKernelState().ringRead);
-    EXPECT_EQ(T(0.5), comb.LoadKernelState().state1);
-    EXPECT_EQ(T(-0.5), comb.LoadKernelState().state2);
-    // A return meant for another place leaves it lent.
-    T* elsewhere = nullptr;
-    comb.ReturnMovingState(&elsewhere);
-    EXPECT_TRUE(comb.is_Lent());
-    k.act(comb, held);
-    EXPECT_FALSE(comb.is_Lent());
-    EXPECT_EQ(k.change, comb.get_Revision() != revision);
-    // Back in the comb: what is kept elsewhere no longer counts.
-    held = {buffer, 1, ring, T(9), T(9)};
-    EXPECT_EQ(buffer + k.position, comb.LoadKernelState().position);
-    EXPECT_EQ(k.remaining, comb.LoadKernelState().remaining);
-    EXPECT_EQ(ring + 90, comb.LoadKernelState().ringRead);
-    EXPECT_EQ(k.state1, comb.LoadKernelState().state1);
+  // Lent with the samples left to the buffer end, or without (they then
+  // follow from the position: the held values below agree with it).
+  for (bool derived : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + (derived ? ", remaining from the position" : ""));
+      CComb<T> comb(100);
+      comb.set_DelayInSamples(50);
+      RingFeed<T> feed(256);
+      feed.Attach(comb, 0);
+      std::vector<T> out(8, T(0));
+      comb.Do3BandComb(out.data(), 8);
+      T* const buffer = comb.LoadKernelState().buffer;
+      T* const ring = feed.ring.data();
+      Held held{buffer + 10, 40, ring + 100, T(0.25), T(-0.25)};
+      const unsigned revision = comb.get_Revision();
+      comb.LendMovingState(
+          {&held.position, derived ? nullptr : &held.remaining, &held.ringRead, &held.state1, &held.state2});
+      EXPECT_EQ(revision, comb.get_Revision());
+      EXPECT_TRUE(comb.is_Lent());
+      // Moved on where it is kept: read as it stands.
+      held = {buffer + 20, 30, ring + 90, T(0.5), T(-0.5)};
+      EXPECT_EQ(buffer + 20, comb.LoadKernelState().position);
+      EXPECT_EQ(30, comb.LoadKernelState().remaining);
+      EXPECT_EQ(ring + 90, comb.LoadKernelState().ringRead);
+      EXPECT_EQ(T(0.5), comb.LoadKernelState().state1);
+      EXPECT_EQ(T(-0.5), comb.LoadKernelState().state2);
+      // A return meant for another place leaves it lent.
+      T* elsewhere = nullptr;
+      comb.ReturnMovingState(&elsewhere);
+      EXPECT_TRUE(comb.is_Lent());
+      k.act(comb, held);
+      EXPECT_FALSE(comb.is_Lent());
+      EXPECT_EQ(k.change, comb.get_Revision() != revision);
+      // Back in the comb: what is kept elsewhere no longer counts.
+      held = {buffer, 1, ring, T(9), T(9)};
+      EXPECT_EQ(buffer + k.position, comb.LoadKernelState().position);
+      EXPECT_EQ(k.remaining, comb.LoadKernelState().remaining);
+      EXPECT_EQ(ring + 90, comb.LoadKernelState().ringRead);
+      EXPECT_EQ(k.state1, comb.LoadKernelState().state1);
+    }
   }
 }
 
