@@ -642,6 +642,10 @@ void CReverb<T>::DoReverb(float** in, float** out, long n, bool replacing) {
     std::fill(outR, outR + n, 0.0f);
   }
 
+  // The modulated delays' loops wait on their first reads: those lines are
+  // asked for now, while the input stages run.
+  if (modulation > 0.0) modDelay->PrefetchBlockStart();
+  echoDelay->PrefetchBlockStart();
   T* in0 = inBuffer[0];
   T* in1 = inBuffer[1];
   // The converters see the input without non-finite samples; the dry path

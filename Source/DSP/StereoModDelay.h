@@ -42,6 +42,18 @@ class CStereoModDelay {
   // Zeroes both lines and the four damping states.
   void Clear();
 
+  // Asks for what the next block's first samples read: the unit's state and
+  // the lines at the read, write and feedback positions. The block's loop is
+  // a recursion that waits on every one of these at its start.
+  void PrefetchBlockStart() const {
+    __builtin_prefetch(&writeIndexL);
+    __builtin_prefetch(&dampL);
+    __builtin_prefetch(&oscL);
+    __builtin_prefetch(&oscR);
+    PrefetchAround(lineL, writeIndexL, modOffsetL, delayL);
+    PrefetchAround(lineR, writeIndexR, modOffsetR, delayR);
+  }
+
   // Working members; the engine writes the delays (after zeroing the line
   // beyond the new delay), the depths with their halves, and clears the unit.
   T lineL[kLineLength + 1];
@@ -55,6 +67,16 @@ class CStereoModDelay {
   DampingFilter dampL, dampR;
   double rate;
   CFastSin oscL, oscR;
+
+ private:
+  static int Held(long k) { return static_cast<int>(k < 0 ? 0 : (k > kLineLength ? kLineLength : k)); }
+  static void PrefetchAround(const T* line, int write, double offset, int delay) {
+    const long w = Held(write);
+    __builtin_prefetch(line + w);
+    __builtin_prefetch(line + Held(w - static_cast<long>(offset) - 1));
+    const long f = w + Held(delay);
+    __builtin_prefetch(line + Held(f > kLineLength ? f - kLineLength : f), 1);
+  }
 };
 
 extern template class CStereoModDelay<float>;
