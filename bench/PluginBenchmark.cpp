@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,11 @@ std::map<std::string, PairTally>& pairedTallies() {
   static std::map<std::string, PairTally> t;
   return t;
 }
+// One instance of each side of a pair, made in a chosen order.
+struct Couple {
+  std::optional<qvhost::VstPlugin> pa, pb;
+  std::optional<BlockRun> ra, rb;
+};
 
 void MeasurePaired(benchmark::State& state, const std::string& name, const Side& a, const Side& b) {
   for (const Side* side : {&a, &b}) {
@@ -231,27 +237,47 @@ void MeasurePaired(benchmark::State& state, const std::string& name, const Side&
       return;
     }
   }
-  qvhost::VstPlugin pa(a.path), pb(b.path);
-  if (!pa.ok() || !pb.ok()) {
-    state.SkipWithError(!pa.ok() ? pa.error().c_str() : pb.error().c_str());
-    return;
+  // Where an instance's memory lies moves its speed at short blocks by a
+  // few percent: of two instances of one plug-in file made one after the
+  // other, the one made first ran 1 to 4 % apart from the second. So each
+  // side runs as two instances, one made before the other side's and one
+  // after, and its CPU is theirs together.
+  Couple couples[2];
+  for (int c = 0; c < 2; ++c) {
+    Couple& u = couples[c];
+    const bool bFirst = c == 1;
+    if (bFirst) u.pb.emplace(b.path);
+    u.pa.emplace(a.path);
+    if (!bFirst) u.pb.emplace(b.path);
+    if (!u.pa->ok() || !u.pb->ok()) {
+      state.SkipWithError(!u.pa->ok() ? u.pa->error().c_str() : u.pb->error().c_str());
+      return;
+    }
+    if (bFirst) u.rb.emplace(*u.pb, b.quality, b.block);
+    u.ra.emplace(*u.pa, a.quality, a.block);
+    if (!bFirst) u.rb.emplace(*u.pb, b.quality, b.block);
   }
-  BlockRun ra(pa, a.quality, a.block), rb(pb, b.quality, b.block);
   const Input& in = input();
   const size_t slices = in.left.size() / kSliceFrames;
   for (auto _ : state) {
     for (size_t k = 0; k < slices; ++k) {
-      // Which one goes first changes from slice to slice.
-      BlockRun& first = k % 2 ? rb : ra;
-      BlockRun& second = k % 2 ? ra : rb;
-      first.cpu += first.slice(in, k * kSliceFrames, kSliceFrames);
-      second.cpu += second.slice(in, k * kSliceFrames, kSliceFrames);
+      // Which couple, and in it which side, goes first changes from slice
+      // to slice.
+      for (int j = 0; j < 2; ++j) {
+        Couple& u = couples[(k + j) % 2];
+        BlockRun& first = k % 2 ? *u.rb : *u.ra;
+        BlockRun& second = k % 2 ? *u.ra : *u.rb;
+        first.cpu += first.slice(in, k * kSliceFrames, kSliceFrames);
+        second.cpu += second.slice(in, k * kSliceFrames, kSliceFrames);
+      }
     }
   }
-  state.counters["cpu_ratio"] = rb.cpu > 0 ? ra.cpu / rb.cpu : 0;
+  const double cpuA = couples[0].ra->cpu + couples[1].ra->cpu;
+  const double cpuB = couples[0].rb->cpu + couples[1].rb->cpu;
+  state.counters["cpu_ratio"] = cpuB > 0 ? cpuA / cpuB : 0;
   PairTally& t = pairedTallies()[name];
-  t.a += ra.cpu;
-  t.b += rb.cpu;
+  t.a += cpuA;
+  t.b += cpuB;
   state.SetLabel(name);
 }
 
