@@ -178,20 +178,21 @@ QV_ALWAYS_INLINE void LoopPiece(const T* pos, const T* rd, double gain, T* o, T*
     const V x = Reverse<W>(LoadU<V>(rd - s - (W - 1)));
     if constexpr (sizeof(T) == sizeof(double)) {
       StoreU(u + s, x * gain + y);
-    } else if constexpr (W >= 8) {
-      // The sum's halves narrowed and stored apart: no lane move joins them
-      // (the bank's loop waits most on the unit that moves and converts
-      // lanes).
-      typedef T HalfV __attribute__((vector_size(sizeof(V) / 2)));
-      typedef double HalfD __attribute__((vector_size(sizeof(V))));
-      const VD sum = __builtin_convertvector(x, VD) * gain + __builtin_convertvector(y, VD);
-      HalfD half[2];
-      std::memcpy(half, &sum, sizeof sum);
-      StoreU(u + s, __builtin_convertvector(half[0], HalfV));
-      StoreU(u + s + W / 2, __builtin_convertvector(half[1], HalfV));
     } else {
       const VD sum = __builtin_convertvector(x, VD) * gain + __builtin_convertvector(y, VD);
-      StoreU(u + s, __builtin_convertvector(sum, V));
+      if constexpr (W >= 8) {
+        // The sum's halves narrowed and stored apart: no lane move joins
+        // them (the bank's loop waits most on the unit that moves and
+        // converts lanes).
+        typedef T HalfV __attribute__((vector_size(sizeof(V) / 2)));
+        typedef double HalfD __attribute__((vector_size(sizeof(V))));
+        HalfD half[2];
+        std::memcpy(half, &sum, sizeof sum);
+        StoreU(u + s, __builtin_convertvector(half[0], HalfV));
+        StoreU(u + s + W / 2, __builtin_convertvector(half[1], HalfV));
+      } else {
+        StoreU(u + s, __builtin_convertvector(sum, V));
+      }
     }
   };
   if constexpr (Whole) {
